@@ -1,0 +1,57 @@
+#include "MainWindow.h"
+
+#include "core/Delays.h"
+#include "tunnel/VpnBridge.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QQuickWindow>
+#include <QScreen>
+
+MainWindow::MainWindow(QQuickWindow &window, VpnBridge &bridge, QObject *parent)
+    : QObject(parent), m_window(&window), m_bridge(bridge)
+{
+    // The close button only asks: the window closes once the tunnel has been stopped.
+    window.installEventFilter(this);
+}
+
+void MainWindow::show()
+{
+    QQuickWindow &window = *m_window;
+    window.setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                    | Qt::WindowCloseButtonHint);
+    window.setTitle(QStringLiteral("Tarnwick VPN"));
+    window.setColor(Qt::white);
+    window.resize(width, height);
+    if (const QScreen *screen = window.screen()) {
+        const QRect available = screen->availableGeometry();
+        window.setPosition(available.center() - QPoint(width / 2, height / 2));
+    }
+    // Whatever state the window was last left in, it opens restored.
+    window.showNormal();
+    window.requestActivate();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        event->ignore();
+        closeAfterStop();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> MainWindow::closeAfterStop()
+{
+    QCoro::connect(m_bridge.stop(), this, [this](const Outcome<void> &stopped) {
+        if (!stopped.ok())
+            qWarning().noquote() << "Closing without a confirmed tunnel stop:" << stopped.error();
+        Q_EMIT stopFinished(QPrivateSignal());
+    });
+    if (!co_await qCoro(this, &MainWindow::stopFinished, Delays::scaled(stopLimit)))
+        qWarning() << "The tunnel service did not confirm the stop in time; closing anyway";
+    if (m_window)
+        m_window->destroy();
+    Q_EMIT closed();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+/** @brief Tells the callers waiting on an `InFlight` operation that it has ended. */
+class InFlightSignal : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void finished();
+};
+
+/**
+ * @brief Lets concurrent callers share one running asynchronous operation: the first caller
+ * starts it, the others wait for it, and all of them get the same result.
+ */
+template<typename T>
+class InFlight
+{
+public:
+    QCoro::Task<T> join(std::function<QCoro::Task<T>()> operation)
+    {
+        if (m_running) {
+            co_await qCoro(m_signal.get(), &InFlightSignal::finished);
+            co_return *m_result;
+        }
+        m_running = true;
+        m_result = co_await operation();
+        m_running = false;
+        T result = *m_result;
+        Q_EMIT m_signal->finished();
+        co_return result;
+    }
+
+private:
+    bool m_running = false;
+    std::optional<T> m_result;
+    std::unique_ptr<InFlightSignal> m_signal = std::make_unique<InFlightSignal>();
+};

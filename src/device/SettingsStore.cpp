@@ -1,0 +1,141 @@
+#include "SettingsStore.h"
+
+#include "SecureStore.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+const QString firstUseKey = QStringLiteral("isFirstUse");
+const QString plainTokenKey = QStringLiteral("token");
+const QString perAddressKey = QStringLiteral("per_address");
+const QString deviceUuidKey = QStringLiteral("device_uuid");
+const QString subConfigKey = QStringLiteral("sub_config");
+// The token's key in the encrypted store.
+const QString secureTokenKey = QStringLiteral("session_token");
+} // namespace
+
+SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings, SecureStore &secrets)
+    : m_settings(std::move(settings)), m_secrets(secrets)
+{
+}
+
+SettingsStore::~SettingsStore()
+{
+    m_settings->sync();
+}
+
+std::unique_ptr<QSettings> SettingsStore::userSettings()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Tarnwick"), QStringLiteral("TarnwickVPN"));
+}
+
+Outcome<bool> SettingsStore::isFirstUse() const
+{
+    const QVariant value = m_settings->value(firstUseKey);
+    if (!value.isValid())
+        return true;
+    // The preference file keeps booleans as the words true and false.
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString word = value.toString();
+    if (value.typeId() == QMetaType::QString && (word == u"true" || word == u"false"))
+        return word == u"true";
+    return Outcome<bool>::failure(QStringLiteral("\"isFirstUse\" is not a boolean"));
+}
+
+void SettingsStore::setFirstUse(bool firstUse)
+{
+    writeValue(firstUseKey, firstUse);
+}
+
+Outcome<std::optional<QString>> SettingsStore::readText(const QString &key) const
+{
+    using Result = Outcome<std::optional<QString>>;
+    const QVariant value = m_settings->value(key);
+    if (!value.isValid())
+        return Result(std::nullopt);
+    if (value.typeId() != QMetaType::QString)
+        return Result::failure(QStringLiteral("\"%1\" is not a text").arg(key));
+    return Result(value.toString());
+}
+
+Outcome<std::optional<QString>> SettingsStore::perAddress() const { return readText(perAddressKey); }
+void SettingsStore::setPerAddress(const QString &addressJson) { writeValue(perAddressKey, addressJson); }
+Outcome<std::optional<QString>> SettingsStore::deviceUuid() const { return readText(deviceUuidKey); }
+void SettingsStore::setDeviceUuid(const QString &deviceUuid) { writeValue(deviceUuidKey, deviceUuid); }
+Outcome<std::optional<QString>> SettingsStore::subConfig() const { return readText(subConfigKey); }
+void SettingsStore::setSubConfig(const QString &subConfigJson) { writeValue(subConfigKey, subConfigJson); }
+
+void SettingsStore::writeValue(const QString &key, const QVariant &value)
+{
+    m_settings->setValue(key, value);
+    schedulePersist();
+}
+
+void SettingsStore::schedulePersist()
+{
+    // Several writes in one turn of the event loop reach the disk together, right after it.
+    if (m_persistScheduled)
+        return;
+    m_persistScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_persistScheduled = false;
+        m_settings->sync();
+        if (m_settings->status() != QSettings::NoError)
+            qWarning().noquote() << "Could not save the preferences to" << m_settings->fileName()
+                                 << "- the values are kept for this run only";
+    });
+}
+
+QCoro::Task<QString> SettingsStore::token()
+{
+    if (m_token)
+        co_return *m_token;
+    co_return co_await m_tokenLoad.join([this] { return loadToken(); });
+}
+
+QCoro::Task<QString> SettingsStore::loadToken()
+{
+    // Earlier versions kept the token in the plain preference file: move it once.
+    const auto plain = readText(plainTokenKey);
+    if (plain.ok() && plain.value()) {
+        const auto moved = co_await m_secrets.write(secureTokenKey, *plain.value());
+        if (moved.ok()) {
+            m_settings->remove(plainTokenKey);
+            schedulePersist();
+        } else {
+            qWarning().noquote() << "Could not move the session token to the secure store:" << moved.error();
+        }
+        if (!m_token)
+            m_token = *plain.value();
+        co_return *m_token;
+    }
+    const auto stored = co_await m_secrets.read(secureTokenKey);
+    if (!stored.ok())
+        qWarning().noquote() << "Could not read the session token:" << stored.error();
+    // A token set while the store was being read is newer than what the store held.
+    if (!m_token)
+        m_token = stored.ok() ? stored.value().value_or(QString()) : QString();
+    co_return *m_token;
+}
+
+QCoro::Task<Outcome<void>> SettingsStore::setToken(QString token)
+{
+    m_token = token;
+    co_return co_await m_secrets.write(secureTokenKey, token);
+}
+
+void SettingsStore::forgetToken()
+{
+    m_token = QString();
+    storeTokenInBackground(QString());
+}
+
+QCoro::Task<> SettingsStore::storeTokenInBackground(QString token)
+{
+    const auto written = co_await m_secrets.write(secureTokenKey, token);
+    if (!written.ok())
+        qWarning().noquote() << "Could not store the session token:" << written.error();
+}

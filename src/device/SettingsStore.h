@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/InFlight.h"
+#include "core/Outcome.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSettings>
+
+#include <memory>
+#include <optional>
+
+class SecureStore;
+
+/**
+ * @brief Everything the client keeps between runs.
+ *
+ * Plain preferences ("isFirstUse", "per_address", "device_uuid", "sub_config") live in the
+ * user's preference file: reads come from memory, a write changes memory at once and reaches
+ * the disk a moment later without anyone waiting. The session token is a secret and lives in
+ * the encrypted store; it is read once and then kept in memory.
+ */
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** `settings` is the preference file; `secrets` the encrypted store, which must outlive this. */
+    SettingsStore(std::unique_ptr<QSettings> settings, SecureStore &secrets);
+    ~SettingsStore() override;
+
+    /** The per-user preference file of the client. */
+    static std::unique_ptr<QSettings> userSettings();
+
+    /** "isFirstUse": true when absent; a failure when the stored value is no boolean. */
+    Outcome<bool> isFirstUse() const;
+    void setFirstUse(bool firstUse);
+
+    /** "per_address": the saved selection's JSON text, none when nothing was saved. */
+    Outcome<std::optional<QString>> perAddress() const;
+    void setPerAddress(const QString &addressJson);
+
+    Outcome<std::optional<QString>> deviceUuid() const;
+    void setDeviceUuid(const QString &deviceUuid);
+
+    Outcome<std::optional<QString>> subConfig() const;
+    void setSubConfig(const QString &subConfigJson);
+
+    /** The session token, the empty text when there is none or the store cannot be read. */
+    QCoro::Task<QString> token();
+    /** Stores the token; completes when the encrypted store has it. */
+    QCoro::Task<Outcome<void>> setToken(QString token);
+    /** Empties the token at once; the store follows in the background. */
+    void forgetToken();
+
+private:
+    Outcome<std::optional<QString>> readText(const QString &key) const;
+    void writeValue(const QString &key, const QVariant &value);
+    void schedulePersist();
+    QCoro::Task<QString> loadToken();
+    QCoro::Task<> storeTokenInBackground(QString token);
+
+    std::unique_ptr<QSettings> m_settings;
+    SecureStore &m_secrets;
+    bool m_persistScheduled = false;
+    std::optional<QString> m_token;
+    InFlight<QString> m_tokenLoad;
+};

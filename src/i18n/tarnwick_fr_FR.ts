@@ -1,0 +1,425 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR" sourcelanguage="en_US">
+<context>
+    <name></name>
+    <message id="loading_preprocessing">
+        <source>Loading configuration...</source>
+        <translation>Chargement de la configuration...</translation>
+    </message>
+    <message id="loading_completed">
+        <source>Initing...</source>
+        <translation>Initialisation...</translation>
+    </message>
+    <message id="loading_ready">
+        <source>Ready~</source>
+        <translation>Prêt~</translation>
+    </message>
+    <message id="server_list_network_error">
+        <source>Failed to get server list, please check your network</source>
+        <translation>Impossible de récupérer la liste des serveurs, veuillez vérifier votre connexion réseau</translation>
+    </message>
+    <message id="device_info_network_error">
+        <source>Failed to get user information, please check your network</source>
+        <translation>Impossible de récupérer les informations utilisateur, veuillez vérifier votre connexion réseau</translation>
+    </message>
+    <message id="main_time_left">
+        <source>Time left</source>
+        <translation>Temps restant</translation>
+    </message>
+    <message id="main_time_left_day">
+        <source>{day} day {hour}:{minute}:{second}</source>
+        <translation>{day} j {hour}:{minute}:{second}</translation>
+    </message>
+    <message id="main_time_left_hour">
+        <source>{hour}:{minute}:{second}</source>
+        <translation>{hour}:{minute}:{second}</translation>
+    </message>
+    <message id="main_pux_btn_waiting">
+        <source>Waiting to connect</source>
+        <translation>En attente de connexion</translation>
+    </message>
+    <message id="main_pux_btn_connecting">
+        <source>Connecting...</source>
+        <translation>Connexion...</translation>
+    </message>
+    <message id="main_pux_btn_connected">
+        <source>Connected ✅</source>
+        <translation>Connecté ✅</translation>
+    </message>
+    <message id="main_what_help_tips">
+        <source>See what we can do for you!</source>
+        <translation>Découvrez ce que nous pouvons faire pour vous !</translation>
+    </message>
+    <message id="location_page_name">
+        <source>Location</source>
+        <translation>Emplacement</translation>
+    </message>
+    <message id="user_center_page_name">
+        <source>User Center</source>
+        <translation>Espace utilisateur</translation>
+    </message>
+    <message id="user_center_my_devices">
+        <source>My Devices</source>
+        <translation>Mes appareils</translation>
+    </message>
+    <message id="user_center_unbind">
+        <source>UnBind</source>
+        <translation>Dissocier</translation>
+    </message>
+    <message id="user_center_sign_out">
+        <source>Sign out</source>
+        <translation>Se déconnecter</translation>
+    </message>
+    <message id="user_center_sign_in">
+        <source>Sign in to use on multiple devices</source>
+        <translation>Connectez-vous pour l'utiliser sur plusieurs appareils</translation>
+    </message>
+    <message id="user_center_device_subscribing">
+        <source>Subscribing</source>
+        <translation>Abonné</translation>
+    </message>
+    <message id="user_center_device_sharing">
+        <source>Sharing</source>
+        <translation>En partage</translation>
+    </message>
+    <message id="user_center_device_unknown">
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message id="user_center_device_logged_out">
+        <source>Not logged in</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message id="user_center_account_not_sing_in">
+        <source>Not logged in</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message id="user_center_account_not_unBind_success">
+        <source>UnBind success</source>
+        <translation>Dissociation réussie</translation>
+    </message>
+    <message id="user_center_account_not_unBind_failed">
+        <source>UnBind failed</source>
+        <translation>Échec de la dissociation</translation>
+    </message>
+    <message id="user_center_account_sign_in_to_share">
+        <source>Log in to share time across multiple devices</source>
+        <translation>Connectez-vous pour partager le temps entre plusieurs appareils</translation>
+    </message>
+    <message id="user_center_account_subscribing">
+        <source>Subscribing</source>
+        <translation>Abonné</translation>
+    </message>
+    <message id="user_center_account_not_subscribing">
+        <source>no Subscribing</source>
+        <translation>Non abonné</translation>
+    </message>
+    <message id="user_center_account_login_email_form_error">
+        <source>code must be 6 digits</source>
+        <translation>le code doit comporter 6 chiffres</translation>
+    </message>
+    <message id="user_center_account_login_email_title">
+        <source>Email Login</source>
+        <translation>Connexion par e-mail</translation>
+    </message>
+    <message id="user_center_account_login_email_tips">
+        <source>Share with email</source>
+        <translation>Partager via l'e-mail</translation>
+    </message>
+    <message id="user_center_account_login_email_text">
+        <source>email</source>
+        <translation>e-mail</translation>
+    </message>
+    <message id="user_center_account_login_email_hint">
+        <source>Enter your email</source>
+        <translation>Saisissez votre e-mail</translation>
+    </message>
+    <message id="user_center_account_login_email_from_error">
+        <source>The email format is incorrect</source>
+        <translation>Le format de l'e-mail est incorrect</translation>
+    </message>
+    <message id="user_center_account_login_qr_code_title">
+        <source>Verification Code</source>
+        <translation>Code de vérification</translation>
+    </message>
+    <message id="user_center_account_login_qr_code_tips">
+        <source>Enter the 6-digit code sent to your email</source>
+        <translation>Saisissez le code à 6 chiffres envoyé à votre adresse e-mail</translation>
+    </message>
+    <message id="user_center_account_login_qr_code_resend">
+        <source>Didn't receive the code? Resend</source>
+        <translation>Vous n'avez pas reçu le code ? Renvoyer</translation>
+    </message>
+    <message id="user_center_account_login_qr_code_resend_time_left">
+        <source>Resend </source>
+        <translation>Renvoyer </translation>
+    </message>
+    <message id="user_center_account_get_time_by_account">
+        <source>The device time has been shared to the account </source>
+        <translation>Le temps de l'appareil a été partagé avec le compte </translation>
+    </message>
+    <message id="user_center_account_get_time_by_device">
+        <source>Time has been shared from the account </source>
+        <translation>Le temps a été partagé depuis le compte </translation>
+    </message>
+    <message id="user_center_account_no_login">
+        <source>Not logged in, cannot do this</source>
+        <translation>Non connecté, impossible d'effectuer cette action</translation>
+    </message>
+    <message id="user_center_account_unbind_device_title">
+        <source>Unbind Device</source>
+        <translation>Dissocier l'appareil</translation>
+    </message>
+    <message id="user_center_account_unbind_device_tips">
+        <source>Do you want to unbind this device? After unbinding, it cannot be used during shared time</source>
+        <translation>Voulez-vous dissocier cet appareil ? Une fois dissocié, il ne pourra plus être utilisé pendant le temps partagé</translation>
+    </message>
+    <message id="user_center_account_delete_account_title">
+        <source>Delete Account</source>
+        <translation>Supprimer le compte</translation>
+    </message>
+    <message id="user_center_account_pl_delete_account">
+        <source>DeleteAccount</source>
+        <translation>Supprimer le compte</translation>
+    </message>
+    <message id="user_center_account_delete_account_tips">
+        <source>Do you want to delete the account? After deletion, all bindings and shares will become invalid</source>
+        <translation>Voulez-vous supprimer le compte ? Après la suppression, toutes les associations et tous les partages seront annulés</translation>
+    </message>
+    <message id="user_center_account_delete_account_success">
+        <source>Account deleted successfully</source>
+        <translation>Compte supprimé avec succès</translation>
+    </message>
+    <message id="user_center_account_login_qr_code_confirm">
+        <source>confirm</source>
+        <translation>confirmer</translation>
+    </message>
+    <message id="continue">
+        <source>continue</source>
+        <translation>continuer</translation>
+    </message>
+    <message id="subscription_title">
+        <source>❤️Unlock All Content.❤️</source>
+        <translation>❤️Débloquez tout le contenu.❤️</translation>
+    </message>
+    <message id="subscription_secured_by_apple">
+        <source>✅Secured by Apple Store.Cancel AnyTime.Auto Renews.</source>
+        <translation>✅Sécurisé par l'Apple Store. Résiliable à tout moment. Renouvellement automatique.</translation>
+    </message>
+    <message id="subscription_privacy_policy">
+        <source>Privacy Policy</source>
+        <translation>Politique de confidentialité</translation>
+    </message>
+    <message id="subscription_restore">
+        <source>Restore</source>
+        <translation>Restaurer</translation>
+    </message>
+    <message id="subscription_terms_of_use">
+        <source>Terms of Use</source>
+        <translation>Conditions d'utilisation</translation>
+    </message>
+    <message id="subscription_review_dev_team_comment">
+        <source>😱 Bro, our new design = super fast ⚡️, no matter where you are in the world!</source>
+        <translation>😱 Franchement, notre nouveau design = ultra rapide ⚡️, où que tu sois dans le monde !</translation>
+    </message>
+    <message id="subscription_review_boss_comment">
+        <source>😎 Give it a go — you’ll love it!  Stops anyone from seeing your online identity.💪</source>
+        <translation>😎 Essayez-le, vous allez l'adorer !  Personne ne pourra plus voir votre identité en ligne.💪</translation>
+    </message>
+    <message id="subscription_review_testing_team_comment">
+        <source>✅ Mac, iPhone , iPad, Windows &amp; Android — TarnwickVPN , All Covered!</source>
+        <translation>✅ Mac, iPhone, iPad, Windows et Android — TarnwickVPN couvre tout !</translation>
+    </message>
+    <message id="subscription_platform_unsupported_title">
+        <source>Platform Subscription Unsupported</source>
+        <translation>Abonnement non pris en charge sur cette plateforme</translation>
+    </message>
+    <message id="subscription_platform_unsupported_message">
+        <source>Subscription is not available on this platform. Please subscribe using iOS or macOS, then sync your account to enable access here.</source>
+        <translation>L'abonnement n'est pas disponible sur cette plateforme. Abonnez-vous depuis iOS ou macOS, puis synchronisez votre compte pour activer l'accès ici.</translation>
+    </message>
+    <message id="subscription_platform_unsupported_button_ok">
+        <source>Got it</source>
+        <translation>J'ai compris</translation>
+    </message>
+    <message id="what_you_want_script_title">
+        <source>Setting up for you</source>
+        <translation>Configuration en cours pour vous</translation>
+    </message>
+    <message id="what_you_want_script_select_match_server">
+        <source>@step. Selecting matching servers...</source>
+        <translation>@step. Sélection des serveurs correspondants...</translation>
+    </message>
+    <message id="what_you_want_script_select_not_match_server_found">
+        <source>@step. ❌Switch failed, no matching server found</source>
+        <translation>@step. ❌Échec du changement, aucun serveur correspondant trouvé</translation>
+    </message>
+    <message id="what_you_want_script_select_change_server">
+        <source>@step. Switching to @serverName for you...</source>
+        <translation>@step. Basculement vers @serverName en cours...</translation>
+    </message>
+    <message id="what_you_want_script_select_change_error">
+        <source>@step. ❌Failed to switch services @error</source>
+        <translation>@step. ❌Échec du changement de service @error</translation>
+    </message>
+    <message id="what_you_want_script_select_complete">
+        <source>@step. Successfully switched to server</source>
+        <translation>@step. Changement de serveur réussi</translation>
+    </message>
+    <message id="what_you_want_script_all_done">
+        <source>@step. ✅All done, you can start browsing</source>
+        <translation>@step. ✅Tout est prêt, vous pouvez commencer à naviguer</translation>
+    </message>
+    <message id="what_you_want_watch_uk_step_opening">
+        <source>🎬 Opening Netflix ...</source>
+        <translation>🎬 Ouverture de Netflix...</translation>
+    </message>
+    <message id="what_you_want_watch_uk_step_launched">
+        <source>🌍 Redirected to Netflix, enjoy watching!</source>
+        <translation>🌍 Redirection vers Netflix effectuée, bon visionnage !</translation>
+    </message>
+    <message id="what_you_want_watch_uk_step_failed">
+        <source>❌ Failed to open Netflix, please visit {url} manually</source>
+        <translation>❌ Impossible d'ouvrir Netflix, veuillez accéder manuellement à {url}</translation>
+    </message>
+    <message id="confirm">
+        <source>Confirm</source>
+        <translation>Confirmer</translation>
+    </message>
+    <message id="cancel">
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message id="title_what_you_want">
+        <source>Your Smart Helper</source>
+        <translation>Votre assistant intelligent</translation>
+    </message>
+    <message id="what_you_want_lazy_plan_title">
+        <source>Lazy Plan</source>
+        <translation>Mode sans effort</translation>
+    </message>
+    <message id="what_you_want_lazy_plan_subtitle">
+        <source>Just one tap to complete the setup automatically.</source>
+        <translation>Un seul clic pour tout configurer automatiquement.</translation>
+    </message>
+    <message id="what_you_want_option_remove_verification">
+        <source>I want to watch videos without id leak</source>
+        <translation>Je veux regarder des vidéos sans dévoiler mon identité</translation>
+    </message>
+    <message id="what_you_want_option_privacy_protection">
+        <source>I'm on public Wi-Fi, I want privacy protection</source>
+        <translation>Je suis sur un Wi-Fi public, je veux protéger ma vie privée</translation>
+    </message>
+    <message id="what_you_want_option_travel_home_env">
+        <source>I'm traveling, I need back my country for work</source>
+        <translation>Je suis en voyage, j'ai besoin d'une connexion depuis mon pays pour travailler</translation>
+    </message>
+    <message id="what_you_want_option_watch_uk_programs">
+        <source>I want to watch UK streaming</source>
+        <translation>Je veux regarder des programmes britanniques en streaming</translation>
+    </message>
+    <message id="what_you_want_option_fastest_speed">
+        <source>I just want the fastest speed</source>
+        <translation>Je veux simplement la vitesse la plus rapide</translation>
+    </message>
+    <message id="what_you_want_option_multi_device">
+        <source>I want to use multiple devices</source>
+        <translation>Je veux utiliser plusieurs appareils</translation>
+    </message>
+    <message id="feedback_subject">
+        <source>App Feedback</source>
+        <translation>Commentaires sur l'application</translation>
+    </message>
+    <message id="feedback_open_email_failed">
+        <source>Could not open email app</source>
+        <translation>Impossible d'ouvrir l'application de messagerie</translation>
+    </message>
+    <message id="feedback_body">
+        <source>App Version: @version   ID: @deviceId
+
+Please describe your issue below:
+</source>
+        <translation>Version de l'application : @version   ID : @deviceId
+
+Veuillez décrire votre problème ci-dessous :
+</translation>
+    </message>
+    <message id="private_title">
+        <source>Your privacy comes first</source>
+        <translation>Votre vie privée avant tout</translation>
+    </message>
+    <message id="private_read_more">
+        <source>Read more here: </source>
+        <translation>En savoir plus ici : </translation>
+    </message>
+    <message id="private_policy">
+        <source>Privacy Policy</source>
+        <translation>Politique de confidentialité</translation>
+    </message>
+    <message id="private_agree">
+        <source>Agree and Continue</source>
+        <translation>Accepter et continuer</translation>
+    </message>
+    <message id="private_content">
+        <source>Welcome to TarnwickVPN. Your privacy comes first in everything we build, and we want you to know exactly how your information is handled before you start.
+
+What we never collect: we do not record your IP address, your browsing history, your DNS requests or any other online activity. We do not track you across apps or websites, and we never sell or share your data with anyone.
+
+What we may collect: your device type, your operating system and app version, your region at country level, and anonymous performance data such as the connection success rate. We use this information only to keep your connections stable and fast, to diagnose crashes, and to make sure the app works properly on all of your devices.
+
+If you give us your email address, it is used only to sign you in or to recover your purchases. Payments are handled by Apple or Google; we never store your payment details.
+
+We keep no logs of your activity.
+
+By pressing "Agree and Continue", you confirm that you have read and accept our Privacy Policy.</source>
+        <translation>Bienvenue sur TarnwickVPN. Votre vie privée passe avant tout dans tout ce que nous concevons, et nous tenons à vous expliquer clairement comment vos informations sont traitées avant que vous ne commenciez.
+
+Ce que nous ne collectons jamais : nous n'enregistrons ni votre adresse IP, ni votre historique de navigation, ni vos requêtes DNS, ni aucune autre activité en ligne. Nous ne vous suivons pas d'une application ou d'un site web à l'autre, et nous ne vendons ni ne partageons jamais vos données avec qui que ce soit.
+
+Ce que nous pouvons collecter : le type de votre appareil, la version de votre système d'exploitation et de l'application, votre région à l'échelle du pays, ainsi que des données de performance anonymes, comme le taux de réussite des connexions. Nous utilisons ces informations uniquement pour garantir des connexions stables et rapides, diagnostiquer les plantages et assurer le bon fonctionnement de l'application sur tous vos appareils.
+
+Si vous nous communiquez votre adresse e-mail, elle sert uniquement à vous connecter ou à restaurer vos achats. Les paiements sont gérés par Apple ou Google ; nous ne conservons jamais vos données de paiement.
+
+Nous ne conservons aucun journal de votre activité.
+
+En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accepté notre Politique de confidentialité.</translation>
+    </message>
+    <message id="user_center_account_login_failed">
+        <source>Login Failed</source>
+        <translation>Échec de la connexion</translation>
+    </message>
+    <message id="user_center_account_delete_account_failed">
+        <source>Account deletion failed</source>
+        <translation>Échec de la suppression du compte</translation>
+    </message>
+    <message id="subscription_week">
+        <source>/week</source>
+        <translation>/semaine</translation>
+    </message>
+    <message id="subscription_save">
+        <source>Save @rate%</source>
+        <translation>Économisez @rate %</translation>
+    </message>
+    <message id="subscription_most_popular">
+        <source>Most popular</source>
+        <translation>Le plus populaire</translation>
+    </message>
+    <message id="subscription_best_value">
+        <source>Best value</source>
+        <translation>Meilleure offre</translation>
+    </message>
+    <message id="subscription_optional">
+        <source>Optional</source>
+        <translation>Facultatif</translation>
+    </message>
+    <message id="feedback_hint">
+        <source>Please describe your issue here...</source>
+        <translation>Veuillez décrire votre problème ici...</translation>
+    </message>
+    <message id="feedback_send">
+        <source>Send Feedback</source>
+        <translation>Envoyer le commentaire</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,201 @@
+#include "VpnBridge.h"
+
+#include "core/Delays.h"
+#include "core/PeerCredentials.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString serviceStoppedText = QStringLiteral("Tunnel service stopped");
+// How long a freshly started service may take to open its channel.
+constexpr auto serviceStartLimit = 5000ms;
+constexpr auto retryPause = 100ms;
+} // namespace
+
+VpnBridge::VpnBridge(VpnEndpoint endpoint, QObject *parent) : QObject(parent), m_endpoint(std::move(endpoint)) {}
+
+VpnBridge::~VpnBridge()
+{
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+VpnEndpoint VpnBridge::defaultEndpoint()
+{
+    return {ChannelMessage::socketPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld"))};
+}
+
+QCoro::Task<Outcome<void>> VpnBridge::start(QString config)
+{
+    QJsonObject arguments;
+    arguments.insert(QStringLiteral("config"), config);
+    const auto reply = co_await request(QStringLiteral("start"), arguments, startLimit);
+    co_return reply.ok() ? Outcome<void>() : Outcome<void>::failureOf(reply);
+}
+
+QCoro::Task<Outcome<void>> VpnBridge::stop()
+{
+    const auto reply = co_await request(QStringLiteral("stop"), QJsonObject(), stopLimit);
+    co_return reply.ok() ? Outcome<void>() : Outcome<void>::failureOf(reply);
+}
+
+QCoro::Task<Outcome<StatusEvent>> VpnBridge::getStatus()
+{
+    using Result = Outcome<StatusEvent>;
+    const auto reply = co_await request(QStringLiteral("getStatus"), QJsonObject(), statusLimit);
+    if (!reply.ok())
+        co_return Result::failure(reply.error());
+    const auto event = StatusEvent::fromMap(reply.value().toObject());
+    if (!event)
+        co_return Result::failure(QStringLiteral("The tunnel service sent an unreadable status"));
+    co_return Result(*event);
+}
+
+QCoro::Task<Outcome<QJsonValue>> VpnBridge::request(QString method, QJsonObject arguments, std::chrono::milliseconds limit)
+{
+    using Result = Outcome<QJsonValue>;
+    const auto opened = co_await ensureOpen();
+    if (!opened.ok())
+        co_return Result::failure(opened.error());
+
+    const qint64 id = m_nextId++;
+    m_waiting.insert(id);
+    m_socket->write(ChannelMessage::encode(ChannelMessage::Request{id, method, arguments}));
+
+    QElapsedTimer waited;
+    waited.start();
+    const auto deadline = Delays::scaled(limit);
+    while (!m_replies.contains(id)) {
+        const auto left = deadline - std::chrono::milliseconds(waited.elapsed());
+        if (left <= 0ms || !co_await qCoro(this, &VpnBridge::repliesChanged, left)) {
+            m_waiting.remove(id);
+            co_return Result::failure(QStringLiteral("The tunnel service did not answer \"%1\" in time").arg(method));
+        }
+    }
+    m_waiting.remove(id);
+    auto answer = m_replies.extract(id);
+    co_return std::move(answer.mapped());
+}
+
+QCoro::Task<Outcome<void>> VpnBridge::ensureOpen()
+{
+    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
+        co_return Outcome<void>();
+    co_return co_await m_opening.join([this] { return open(); });
+}
+
+QCoro::Task<Outcome<void>> VpnBridge::open()
+{
+    if (!co_await tryConnect()) {
+        if (m_endpoint.servicePath.isEmpty() || !QFileInfo(m_endpoint.servicePath).isExecutable())
+            co_return Outcome<void>::failure(QStringLiteral("The tunnel service is not installed"));
+        if (!QProcess::startDetached(m_endpoint.servicePath, {}))
+            co_return Outcome<void>::failure(QStringLiteral("The tunnel service could not be started"));
+        QElapsedTimer waited;
+        waited.start();
+        bool connected = false;
+        while (!connected && waited.elapsed() < Delays::scaled(serviceStartLimit).count()) {
+            co_await Delays::sleep(retryPause);
+            connected = co_await tryConnect();
+        }
+        if (!connected)
+            co_return Outcome<void>::failure(QStringLiteral("The tunnel service did not start"));
+    }
+    if (!isTrustedPeer(m_socket->socketDescriptor())) {
+        qWarning().noquote() << "The tunnel channel" << m_endpoint.socketPath << "is held by another user; nothing was sent";
+        closeChannel(QString());
+        co_return Outcome<void>::failure(QStringLiteral("The tunnel service's channel is held by another user"));
+    }
+    co_return Outcome<void>();
+}
+
+QCoro::Task<bool> VpnBridge::tryConnect()
+{
+    if (m_socket)
+        m_socket->deleteLater();
+    m_reader = {};
+    auto *socket = new QLocalSocket(this);
+    m_socket = socket;
+    connect(socket, &QLocalSocket::readyRead, this, &VpnBridge::readMessages);
+    socket->connectToServer(m_endpoint.socketPath);
+    if (socket->state() == QLocalSocket::ConnectingState)
+        co_await qCoro(socket, &QLocalSocket::stateChanged, Delays::scaled(1000ms));
+    if (socket != m_socket || socket->state() != QLocalSocket::ConnectedState) {
+        socket->disconnect(this);
+        socket->abort();
+        co_return false;
+    }
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (socket == m_socket)
+            closeChannel(serviceStoppedText);
+    });
+    co_return true;
+}
+
+void VpnBridge::readMessages()
+{
+    while (m_socket && m_socket->bytesAvailable() > 0) {
+        m_reader.append(m_socket->readAll());
+        while (const auto line = m_reader.next()) {
+            const auto message = ChannelMessage::decode(*line);
+            if (!message.ok()) {
+                qWarning().noquote() << "Dropping the tunnel channel after a malformed message:" << message.error();
+                closeChannel(serviceStoppedText);
+                return;
+            }
+            handle(message.value());
+        }
+        if (m_reader.overflowed()) {
+            qWarning() << "Dropping the tunnel channel after an oversized message";
+            closeChannel(serviceStoppedText);
+            return;
+        }
+    }
+}
+
+void VpnBridge::handle(const ChannelMessage::Message &message)
+{
+    if (const auto *reply = std::get_if<ChannelMessage::Reply>(&message)) {
+        if (!m_waiting.contains(reply->id))
+            return; // late answer to a request that gave up
+        m_replies.insert_or_assign(reply->id, reply->failed ? Outcome<QJsonValue>::failure(reply->errorMessage)
+                                                            : Outcome<QJsonValue>(reply->result));
+        Q_EMIT repliesChanged(QPrivateSignal());
+    } else if (const auto *event = std::get_if<ChannelMessage::Event>(&message)) {
+        if (event->name != QLatin1String(ChannelMessage::statusEventName))
+            return;
+        const auto status = StatusEvent::fromMap(event->data);
+        if (!status) {
+            qWarning().noquote() << "Ignoring a tunnel status without a valid \"status\"";
+            return;
+        }
+        Q_EMIT statusEvent(*status);
+    }
+    // A request from the service is not part of the protocol; it is ignored.
+}
+
+void VpnBridge::closeChannel(const QString &reason)
+{
+    QLocalSocket *socket = m_socket;
+    if (!socket)
+        return;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    if (reason.isEmpty())
+        return;
+    for (const qint64 id : std::as_const(m_waiting))
+        m_replies.insert_or_assign(id, Outcome<QJsonValue>::failure(reason));
+    Q_EMIT repliesChanged(QPrivateSignal());
+    Q_EMIT statusEvent(StatusEvent{VpnStatus::Disconnected, reason});
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "VpnStatus.h"
+#include "core/ChannelMessage.h"
+#include "core/InFlight.h"
+#include "core/Outcome.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <map>
+
+class QLocalSocket;
+
+/** @brief Where the tunnel service's channel is and which program provides it. */
+struct VpnEndpoint
+{
+    QString socketPath;  ///< the channel "vpn_plugin"
+    QString servicePath; ///< started when nobody listens on the channel; empty: never start one
+};
+
+/**
+ * @brief The client's whole contact with the tunnel service: "start", "stop" and "getStatus"
+ * over the channel, and the one shared stream of status events (`statusEvent`).
+ *
+ * The channel is opened on the first request and kept; before anything is sent the listening
+ * peer must run as the current user or as root. When nobody listens, the service installed
+ * next to the client is started and the channel tried again for a few seconds. Every request
+ * has a time limit, so a frozen service never holds a caller for good.
+ */
+class VpnBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VpnBridge(VpnEndpoint endpoint = defaultEndpoint(), QObject *parent = nullptr);
+    ~VpnBridge() override;
+
+    /** The channel in the user's runtime directory and the tunnel service beside this program. */
+    static VpnEndpoint defaultEndpoint();
+
+    /** Hands the configuration text to the service; fails with the service's own message. */
+    QCoro::Task<Outcome<void>> start(QString config);
+    QCoro::Task<Outcome<void>> stop();
+    QCoro::Task<Outcome<StatusEvent>> getStatus();
+
+    static constexpr std::chrono::milliseconds startLimit{5000};
+    static constexpr std::chrono::milliseconds stopLimit{3000};
+    static constexpr std::chrono::milliseconds statusLimit{3000};
+
+Q_SIGNALS:
+    /** Every status report of the service, decoded. */
+    void statusEvent(const StatusEvent &event);
+    /** A reply arrived or the channel closed; wakes the requests that wait. */
+    void repliesChanged(QPrivateSignal);
+
+private:
+    QCoro::Task<Outcome<QJsonValue>> request(QString method, QJsonObject arguments, std::chrono::milliseconds limit);
+    QCoro::Task<Outcome<void>> ensureOpen();
+    QCoro::Task<Outcome<void>> open();
+    QCoro::Task<bool> tryConnect();
+    void readMessages();
+    void handle(const ChannelMessage::Message &message);
+    void closeChannel(const QString &reason);
+
+    VpnEndpoint m_endpoint;
+    QPointer<QLocalSocket> m_socket;
+    ChannelMessage::LineReader m_reader;
+    qint64 m_nextId = 1;
+    std::map<qint64, Outcome<QJsonValue>> m_replies; ///< answers not yet taken by their request
+    QSet<qint64> m_waiting;                          ///< requests still waiting for an answer
+    InFlight<Outcome<void>> m_opening;
+};

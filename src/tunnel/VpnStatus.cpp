@@ -1,0 +1,43 @@
+#include "VpnStatus.h"
+
+#include "core/JsonReader.h"
+
+namespace {
+const char *const statusNames[] = {"disconnected", "connecting", "connected"};
+}
+
+QString toString(VpnStatus status)
+{
+    return QStringLiteral("VpnStatus.") + QLatin1String(statusNames[int(status)]);
+}
+
+QString toString(ConnectState state)
+{
+    return QStringLiteral("ConnectState.") + QLatin1String(statusNames[int(state)]);
+}
+
+std::optional<StatusEvent> StatusEvent::fromMap(const QJsonObject &map)
+{
+    const auto status = JsonReader::integerPart(map.value(QStringLiteral("status")));
+    if (!status || *status < 0 || *status > 2 || double(*status) != map.value(QStringLiteral("status")).toDouble())
+        return std::nullopt;
+    StatusEvent event{VpnStatus(*status), std::nullopt};
+    const QJsonValue error = map.value(QStringLiteral("error"));
+    if (error.isString())
+        event.error = error.toString();
+    return event;
+}
+
+QJsonObject StatusEvent::toMap() const
+{
+    QJsonObject map{{QStringLiteral("status"), int(status)}};
+    if (error)
+        map.insert(QStringLiteral("error"), *error);
+    return map;
+}
+
+QString StatusEvent::toString() const
+{
+    return QStringLiteral("StatusEvent{status: %1, error: %2}")
+        .arg(::toString(status), error ? *error : QStringLiteral("none"));
+}

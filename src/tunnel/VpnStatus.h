@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+/** @brief The tunnel states as the tunnel service reports them and as the screens show them. */
+namespace VpnState {
+Q_NAMESPACE
+
+/** The tunnel service's own status; the number is what travels on the channel. */
+enum class VpnStatus {
+    Disconnected = 0, ///< no tunnel: never started, stopped, or ended by a failure
+    Connecting = 1,   ///< started, first handshake with the server under way
+    Connected = 2,    ///< traffic flows through the local proxies
+};
+Q_ENUM_NS(VpnStatus)
+
+/** The screens' view of the tunnel. */
+enum class ConnectState {
+    Disconnected, ///< the button offers to connect
+    Connecting,   ///< a connect was asked for and has not ended
+    Connected,    ///< the tunnel runs
+};
+Q_ENUM_NS(ConnectState)
+
+} // namespace VpnState
+
+using VpnState::ConnectState;
+using VpnState::VpnStatus;
+
+/** "VpnStatus.connected" */
+QString toString(VpnStatus status);
+/** "ConnectState.connecting" */
+QString toString(ConnectState state);
+
+/** @brief One status report of the tunnel service. */
+struct StatusEvent
+{
+    VpnStatus status = VpnStatus::Disconnected;
+    std::optional<QString> error;
+
+    /** Reads {"status":0..2,"error":"…"}; none when "status" is missing or out of range. */
+    static std::optional<StatusEvent> fromMap(const QJsonObject &map);
+    QJsonObject toMap() const;
+    QString toString() const;
+
+    friend bool operator==(const StatusEvent &, const StatusEvent &) = default;
+};
