@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Outcome.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+/**
+ * @brief One server as the service describes it; also the form in which the selection is saved.
+ *
+ * Two addresses are the same server only when they are the same object: there is deliberately
+ * no field-wise comparison (holders keep and compare addresses by pointer).
+ */
+struct Address
+{
+    QString ip;          ///< host address; empty for the automatic entry
+    int port = 0;        ///< 0 for the automatic entry
+    std::optional<QString> name;
+    QString countryCode; ///< two letters, any case; "FAST" for the automatic entry
+    bool vip = false;
+
+    /** The automatic entry "FAST" that stands for the best server of the moment. */
+    static Address automatic(bool vip);
+    bool isAutomatic() const { return countryCode == QLatin1String("FAST"); }
+
+    static Outcome<Address> fromJson(const QJsonValue &json);
+    /** {"ip","port","name","countryCode","vip"} in this order. */
+    QJsonObject toJson() const;
+    /** The JSON form as one compact text, keys in their order. */
+    QString toJsonText() const;
+    /** "Address{ip: …, port: …, countryCode: …, vip: …}" */
+    QString toString() const;
+
+    bool operator==(const Address &) const = delete;
+};
