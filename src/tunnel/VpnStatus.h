@@ -49,3 +49,5 @@ struct StatusEvent
 
     friend bool operator==(const StatusEvent &, const StatusEvent &) = default;
 };
+
+Q_DECLARE_METATYPE(StatusEvent)
