@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
 #include "core/Delays.h"
+#include "core/SignalWait.h"
 #include "tunnel/VpnBridge.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QQuickWindow>
 #include <QScreen>
@@ -22,6 +22,7 @@ void MainWindow::show()
                     | Qt::WindowCloseButtonHint);
     window.setTitle(QStringLiteral("Tarnwick VPN"));
     window.setColor(Qt::white);
+    window.setWindowStates(Qt::WindowNoState);
     window.resize(width, height);
     if (const QScreen *screen = window.screen()) {
         const QRect available = screen->availableGeometry();
@@ -44,12 +45,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 QCoro::Task<> MainWindow::closeAfterStop()
 {
-    QCoro::connect(m_bridge.stop(), this, [this](const Outcome<void> &stopped) {
+    // The stop may end before this coroutine starts listening (no service at all): remember it.
+    auto stopEnded = std::make_shared<bool>(false);
+    QCoro::connect(m_bridge.stop(), this, [this, stopEnded](const Outcome<void> &stopped) {
         if (!stopped.ok())
             qWarning().noquote() << "Closing without a confirmed tunnel stop:" << stopped.error();
+        *stopEnded = true;
         Q_EMIT stopFinished(QPrivateSignal());
     });
-    if (!co_await qCoro(this, &MainWindow::stopFinished, Delays::scaled(stopLimit)))
+    if (!*stopEnded && !co_await waitForSignal(this, &MainWindow::stopFinished, Delays::scaled(stopLimit)))
         qWarning() << "The tunnel service did not confirm the stop in time; closing anyway";
     if (m_window)
         m_window->destroy();

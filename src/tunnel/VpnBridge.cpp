@@ -2,9 +2,9 @@
 
 #include "core/Delays.h"
 #include "core/PeerCredentials.h"
+#include "core/SignalWait.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,7 +76,7 @@ QCoro::Task<Outcome<QJsonValue>> VpnBridge::request(QString method, QJsonObject 
     const auto deadline = Delays::scaled(limit);
     while (!m_replies.contains(id)) {
         const auto left = deadline - std::chrono::milliseconds(waited.elapsed());
-        if (left <= 0ms || !co_await qCoro(this, &VpnBridge::repliesChanged, left)) {
+        if (left <= 0ms || !co_await waitForSignal(this, &VpnBridge::repliesChanged, left)) {
             m_waiting.remove(id);
             co_return Result::failure(QStringLiteral("The tunnel service did not answer \"%1\" in time").arg(method));
         }
@@ -128,7 +128,7 @@ QCoro::Task<bool> VpnBridge::tryConnect()
     connect(socket, &QLocalSocket::readyRead, this, &VpnBridge::readMessages);
     socket->connectToServer(m_endpoint.socketPath);
     if (socket->state() == QLocalSocket::ConnectingState)
-        co_await qCoro(socket, &QLocalSocket::stateChanged, Delays::scaled(1000ms));
+        co_await waitForSignal(socket, &QLocalSocket::stateChanged, Delays::scaled(1000ms));
     if (socket != m_socket || socket->state() != QLocalSocket::ConnectedState) {
         socket->disconnect(this);
         socket->abort();
