@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Every language, Arabic included, is laid out left to right.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 
     // Services the state holders rely on, then the holders in their fixed order.
     Registry &registry = Registry::instance();
