@@ -1,9 +1,13 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 
 ApplicationWindow {
     id: window
     title: "Tarnwick VPN"
     color: "white"
     visible: false
+
+    AppRoot {
+        anchors.fill: parent
+    }
 }

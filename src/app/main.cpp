@@ -1,4 +1,8 @@
 #include "app/MainWindow.h"
+#include "app/Navigator.h"
+#include "core/Profile.h"
+#include "links/Links.h"
+#include "links/UrlOpener.h"
 #include "core/Registry.h"
 #include "device/DeviceIdentifierManager.h"
 #include "device/KeychainStore.h"
@@ -31,7 +35,11 @@ int main(int argc, char *argv[])
     auto &bridge = registry.add(std::make_unique<VpnBridge>());
     auto &translations = registry.add(std::make_unique<Translations>());
 
-    DeviceIdentifierManager::initialize();
+    auto &devices = DeviceIdentifierManager::initialize();
+    auto &navigator = registry.add(std::make_unique<Navigator>());
+    registry.add<UrlOpener>(std::make_unique<DesktopUrlOpener>());
+    registry.add(std::make_unique<Links>(Profile::builtIn(), registry.get<UrlOpener>(), translations, devices, navigator,
+                                         QGuiApplication::applicationVersion()));
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

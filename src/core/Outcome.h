@@ -24,6 +24,7 @@ public:
     T &&value() && { return std::move(*m_value); }
     const T *operator->() const { return &*m_value; }
     const QString &error() const { return m_error; }
+    T value_or(T fallback) const { return m_value ? *m_value : std::move(fallback); }
 
 private:
     Outcome(std::nullopt_t, QString error) : m_error(std::move(error)) {}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// The application root: draws the navigator's stack of screens and dialogs, the toast and the
+// error notice. Every screen is opened through the Navigator singleton.
+Item {
+    id: root
+
+    readonly property bool isWideLayout: width > Theme.wideThreshold
+    readonly property bool isTall: height > Theme.tallThreshold
+
+    readonly property var screens: ({
+        "loading": "LoadingPage.qml",
+        "main": "../screens/common/PlaceholderPage.qml",
+        "assistant": "../screens/common/PlaceholderPage.qml",
+        "location": "../screens/common/PlaceholderPage.qml",
+        "subscription": "../screens/common/PlaceholderPage.qml",
+        "userCenter": "../screens/common/PlaceholderPage.qml",
+        "consent": "../screens/consent/PrivacyConsentDialog.qml",
+        "notice": "../screens/common/NoticeDialog.qml",
+        "confirm": "../screens/common/ConfirmDialog.qml"
+    })
+
+    property int transitionDuration: 300
+    property int transitionKind: Navigator.Fade
+    property var dialogs: ({})
+
+    function componentFor(name) {
+        return Qt.resolvedUrl(screens[name] || "../screens/common/PlaceholderPage.qml")
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        focus: true
+
+        pushEnter: Transition {
+            NumberAnimation {
+                property: root.transitionKind === Navigator.Fade ? "opacity"
+                        : root.transitionKind === Navigator.SlideFromBottom ? "y" : "x"
+                from: root.transitionKind === Navigator.Fade ? 0
+                    : root.transitionKind === Navigator.SlideFromBottom ? stack.height : stack.width
+                to: root.transitionKind === Navigator.Fade ? 1 : 0
+                duration: root.transitionDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+        pushExit: Transition {}
+        replaceEnter: pushEnter
+        replaceExit: Transition {}
+        popEnter: Transition {}
+        popExit: Transition {
+            NumberAnimation {
+                property: root.transitionKind === Navigator.Fade ? "opacity"
+                        : root.transitionKind === Navigator.SlideFromBottom ? "y" : "x"
+                to: root.transitionKind === Navigator.Fade ? 0
+                  : root.transitionKind === Navigator.SlideFromBottom ? stack.height : stack.width
+                duration: root.transitionDuration
+                easing.type: Easing.InCubic
+            }
+        }
+    }
+
+    Component.onCompleted: Navigator.replaceAllScreens("loading", Navigator.Fade, 0)
+
+    Connections {
+        target: Navigator
+
+        function onPushRequested(id, screen, transition, durationMs, properties, replaceAll) {
+            root.transitionKind = transition
+            root.transitionDuration = durationMs
+            const props = Object.assign({ navigatorId: id, screenName: screen }, properties)
+            if (replaceAll)
+                stack.replace(null, root.componentFor(screen), props)
+            else
+                stack.push(root.componentFor(screen), props)
+        }
+
+        function onModalRequested(id, dialog, dismissible, properties) {
+            const component = Qt.createComponent(root.componentFor(dialog))
+            if (component.status !== Component.Ready) {
+                console.warn("Cannot show dialog", dialog, component.errorString())
+                return
+            }
+            const props = Object.assign({ navigatorId: id, dismissible: dismissible,
+                                          isWideLayout: Qt.binding(() => root.isWideLayout),
+                                          isTall: Qt.binding(() => root.isTall) }, properties)
+            const popup = component.createObject(root, props)
+            root.dialogs[id] = popup
+            popup.open()
+        }
+
+        function onPopRequested(id) {
+            const popup = root.dialogs[id]
+            if (popup) {
+                delete root.dialogs[id]
+                popup.closedByNavigator = true
+                popup.close()
+                popup.destroy(1000)
+            } else if (stack.currentItem && stack.currentItem.navigatorId === id) {
+                stack.pop()
+            }
+        }
+
+        function onToastRequested(text) { toast.show(text) }
+        function onErrorNoticeRequested(text) { errorNotice.show(text) }
+        function onErrorNoticeCloseRequested() { errorNotice.dismiss() }
+    }
+
+    Toast {
+        id: toast
+    }
+
+    ErrorNotice {
+        id: errorNotice
+        onShownChanged: Navigator.setErrorNoticeShown(shown)
+    }
+}

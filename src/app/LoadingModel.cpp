@@ -1,0 +1,65 @@
+#include "LoadingModel.h"
+
+#include "app/Navigator.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "device/SettingsStore.h"
+#include "i18n/Translations.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+QStringList loadingLabels()
+{
+    const Translations &translations = Registry::instance().get<Translations>();
+    return {translations.translate(QStringLiteral("loading_preprocessing")),
+            translations.translate(QStringLiteral("loading_completed")),
+            translations.translate(QStringLiteral("loading_ready"))};
+}
+} // namespace
+
+LoadingModel::LoadingModel(QObject *parent)
+    : QObject(parent),
+      m_navigator(Registry::instance().get<Navigator>()),
+      m_settings(Registry::instance().get<SettingsStore>()),
+      m_labels(loadingLabels())
+{
+    m_timer.setInterval(Delays::scaled(1000ms));
+    connect(&m_timer, &QTimer::timeout, this, &LoadingModel::advance);
+}
+
+void LoadingModel::pageShown()
+{
+    if (m_settings.isFirstUse().value_or(true))
+        askConsentThenLoad();
+    else
+        startLoading();
+}
+
+QCoro::Task<> LoadingModel::askConsentThenLoad()
+{
+    // The dialog closes with true once the user has agreed; it cannot be dismissed otherwise.
+    const QVariant agreed = co_await m_navigator.showModal(QStringLiteral("consent"), false);
+    if (agreed.toBool())
+        startLoading();
+}
+
+void LoadingModel::startLoading()
+{
+    if (m_timer.isActive())
+        return;
+    m_timer.start();
+    Q_EMIT loadingChanged();
+}
+
+void LoadingModel::advance()
+{
+    if (m_step < m_labels.size() - 1) {
+        ++m_step;
+        Q_EMIT labelChanged();
+        return;
+    }
+    m_timer.stop();
+    Q_EMIT loadingChanged();
+    m_navigator.replaceAllScreens(QStringLiteral("main"), Navigator::Transition::Fade, 800);
+}

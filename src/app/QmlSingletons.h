@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/Navigator.h"
+#include "core/Registry.h"
+#include "links/Links.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+/**
+ * QML reaches the long-lived objects of the registry as singletons; the objects themselves
+ * stay free of QML declarations and keep their C++ ownership.
+ */
+template<typename T>
+T *registeredForQml()
+{
+    T *object = &Registry::instance().get<T>();
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+struct NavigatorForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Navigator)
+    QML_NAMED_ELEMENT(Navigator)
+    QML_SINGLETON
+public:
+    static Navigator *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Navigator>(); }
+};
+
+struct LinksForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Links)
+    QML_NAMED_ELEMENT(Links)
+    QML_SINGLETON
+public:
+    static Links *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Links>(); }
+};

@@ -1,0 +1,14 @@
+pragma Singleton
+import QtQuick
+
+// The one light theme: the standard blue swatch on white.
+QtObject {
+    readonly property color primary: Qt.rgba(33 / 255, 150 / 255, 243 / 255, 1)
+    readonly property color background: "white"
+    readonly property color alert: "#E53935"
+    readonly property color toast: Qt.rgba(48 / 255, 48 / 255, 48 / 255, 1)
+    readonly property color pageGrey: "#F2F3F5"
+    readonly property color secondaryText: Qt.rgba(0, 0, 0, 0.54)
+    readonly property int wideThreshold: 600
+    readonly property int tallThreshold: 650
+}

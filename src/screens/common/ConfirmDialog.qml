@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// Two-button confirmation: a grey first and a blue second button side by side. The dialog
+// closes with the index of the pressed button (0 or 1); the opener runs that button's action.
+ModalDialog {
+    id: dialog
+
+    property string title
+    property string message
+    property string firstText
+    property string secondText
+
+    contentItem: MascotCard {
+        cardWidth: dialog.isWideLayout ? 360 : dialog.parent.width * 0.88
+
+        Text {
+            width: parent.width
+            text: dialog.title
+            font.pixelSize: 18
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Text {
+            width: parent.width
+            text: dialog.message
+            font.pixelSize: 14
+            color: Theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Row {
+            width: parent.width
+            spacing: 12
+
+            PrimaryButton {
+                objectName: "firstButton"
+                width: (parent.width - parent.spacing) / 2
+                text: dialog.firstText
+                grey: true
+                onClicked: Navigator.closeScreen(0)
+            }
+            PrimaryButton {
+                objectName: "secondButton"
+                width: (parent.width - parent.spacing) / 2
+                text: dialog.secondText
+                onClicked: Navigator.closeScreen(1)
+            }
+        }
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Tarnwick
+
+// A floating notification at the top of the window, titled "Error": slides in over 1 s,
+// stays 3 s, and can be dismissed early by a tap or a swipe.
+Item {
+    id: notice
+
+    property bool shown: false
+
+    anchors.fill: parent
+    z: 1001
+
+    function show(message) {
+        label.text = message
+        hideTimer.stop()
+        shown = true
+        slideIn.restart()
+    }
+
+    function dismiss() {
+        hideTimer.stop()
+        slideIn.stop()
+        card.y = -card.height
+        shown = false
+    }
+
+    Rectangle {
+        id: card
+        objectName: "errorNotice"
+        visible: notice.shown
+        x: 16
+        width: notice.width - 32
+        height: column.implicitHeight + 24
+        y: -height
+        radius: 8
+        color: "white"
+        border.color: Theme.alert
+
+        Column {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 4
+
+            Text {
+                text: "Error"
+                font.pixelSize: 16
+                font.bold: true
+                color: Theme.alert
+            }
+            Text {
+                id: label
+                objectName: "errorNoticeText"
+                width: parent.width
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+        }
+
+        TapHandler {
+            onTapped: notice.dismiss()
+        }
+        DragHandler {
+            xAxis.enabled: false
+            onActiveChanged: if (!active) notice.dismiss()
+        }
+    }
+
+    NumberAnimation {
+        id: slideIn
+        target: card
+        property: "y"
+        from: -card.height
+        to: 16
+        duration: 1000
+        easing.type: Easing.OutCubic
+        onFinished: hideTimer.restart()
+    }
+
+    Timer {
+        id: hideTimer
+        interval: 3000
+        onTriggered: notice.dismiss()
+    }
+}

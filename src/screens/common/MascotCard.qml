@@ -1,0 +1,45 @@
+import QtQuick
+import Tarnwick
+
+// The client's dialog card: white, rounded, with the mascot on its top edge.
+Item {
+    id: card
+
+    default property alias content: body.data
+    property real cardWidth: 360
+    property int mascotSize: 96
+
+    implicitWidth: cardWidth
+    implicitHeight: background.height + mascotSize / 2
+
+    Rectangle {
+        id: background
+        y: card.mascotSize / 2
+        width: card.cardWidth
+        height: body.implicitHeight + card.mascotSize / 2 + 40
+        radius: 16
+        color: "white"
+
+        Column {
+            id: body
+            anchors {
+                top: parent.top
+                topMargin: card.mascotSize / 2 + 12
+                left: parent.left
+                right: parent.right
+                margins: 20
+            }
+            spacing: 12
+        }
+    }
+
+    Image {
+        objectName: "mascot"
+        source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
+        width: card.mascotSize
+        height: card.mascotSize
+        anchors.horizontalCenter: parent.horizontalCenter
+        sourceSize: Qt.size(card.mascotSize * 2, card.mascotSize * 2)
+        fillMode: Image.PreserveAspectFit
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// Stands in for a screen that is not built yet: a title bar with a back arrow.
+Rectangle {
+    id: page
+
+    property int navigatorId: 0
+    property string screenName
+
+    color: "white"
+
+    ToolButton {
+        objectName: "backButton"
+        text: "\u2190"
+        font.pixelSize: 22
+        onClicked: Navigator.closeScreen()
+    }
+    Text {
+        anchors.centerIn: parent
+        text: page.screenName
+        font.pixelSize: 18
+        color: Theme.secondaryText
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// The client's filled button: blue with white text, or grey with dark text.
+Button {
+    id: button
+
+    property bool grey: false
+
+    implicitHeight: 44
+    font.pixelSize: 15
+    font.bold: true
+
+    contentItem: Text {
+        text: button.text
+        font: button.font
+        color: button.grey ? "#212121" : "white"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        radius: 10
+        color: button.grey ? "#E0E0E0" : Theme.primary
+        opacity: button.down ? 0.8 : 1
+    }
+}
