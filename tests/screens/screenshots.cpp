@@ -1,0 +1,54 @@
+// Renders each screen of the client, in English and in French, to PNG files: the pictures the
+// README shows and reviewers compare with the screens' descriptions.
+
+#include "support/ClientFixture.h"
+#include "app/Navigator.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "device/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+void save(QQuickWindow *window, const QString &path)
+{
+    QTest::qWait(1300); // let slide-ins and fades end
+    if (!window->grabWindow().save(path))
+        qWarning("Could not write %s", qPrintable(path));
+    else
+        qInfo("%s", qPrintable(path));
+}
+
+void renderScreens(const QString &locale, const QString &outputDir)
+{
+    const QString prefix = QDir(outputDir).filePath(locale + QLatin1Char('-'));
+    {
+        ClientFixture client(locale);
+        QQuickWindow *window = client.showWindow();
+        QTest::qWait(200);
+        save(window, prefix + "consent.png");
+    }
+    {
+        ClientFixture client(locale);
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        Delays::setScale(1.0); // the labels step at their real pace
+        QQuickWindow *window = client.showWindow();
+        save(window, prefix + "loading.png");
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    QDir().mkpath(outputDir);
+    for (const QString locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
+        renderScreens(locale, outputDir);
+    return 0;
+}
