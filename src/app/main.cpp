@@ -1,3 +1,4 @@
+#include "api/ApiClient.h"
 #include "app/MainWindow.h"
 #include "app/Navigator.h"
 #include "core/Profile.h"
@@ -31,7 +32,11 @@ int main(int argc, char *argv[])
     // Services the state holders rely on, then the holders in their fixed order.
     Registry &registry = Registry::instance();
     auto &secrets = registry.add<SecureStore>(std::make_unique<KeychainStore>());
-    registry.add(std::make_unique<SettingsStore>(SettingsStore::userSettings(), secrets));
+    auto &settings = registry.add(std::make_unique<SettingsStore>(SettingsStore::userSettings(), secrets));
+    // The service refused the sign-in (code 401): forget it so that the screens show signed out.
+    registry.add(std::make_unique<ApiClient>(ApiClient::Service::fromProfile(Profile::builtIn()),
+                                             DeviceIdentifierManager::initialize(), settings,
+                                             [&settings] { settings.forgetToken(); }));
     auto &bridge = registry.add(std::make_unique<VpnBridge>());
     auto &translations = registry.add(std::make_unique<Translations>());
 

@@ -1,0 +1,29 @@
+#include "ServerApi.h"
+
+#include "ApiClient.h"
+
+#include <QJsonArray>
+
+namespace {
+Outcome<QList<Address>> addressesOf(const QJsonValue &payload)
+{
+    const QJsonArray items = payload.toArray();
+    QList<Address> addresses;
+    addresses.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto address = Address::fromJson(items.at(i));
+        if (!address)
+            return Outcome<QList<Address>>::failure(QStringLiteral("Server list item %1: %2").arg(i).arg(address.error()));
+        addresses.append(std::move(address).value());
+    }
+    return addresses;
+}
+} // namespace
+
+ServerApi::ServerApi(ApiClient &client) : m_client(client) {}
+
+QCoro::Task<Outcome<QList<Address>>> ServerApi::getAll()
+{
+    const ApiResult result = co_await m_client.post(QStringLiteral("/v2/Server/u2/all"), cacheControlHeaders, std::nullopt, PayloadKind::Array);
+    co_return result.decoded(&addressesOf);
+}
