@@ -28,7 +28,9 @@ public:
     {
         if (m_running) {
             co_await qCoro(m_signal.get(), &InFlightSignal::finished);
-            co_return *m_result;
+            // An explicit copy: g++ 12 moves from `co_return *member;`, which would leave the
+            // next waiter an emptied result.
+            co_return T(*m_result);
         }
         m_running = true;
         m_result = co_await operation();

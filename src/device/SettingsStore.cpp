@@ -91,8 +91,9 @@ void SettingsStore::schedulePersist()
 
 QCoro::Task<QString> SettingsStore::token()
 {
+    // Explicit copies: g++ 12 moves from `co_return *member;`, which would empty the token.
     if (m_token)
-        co_return *m_token;
+        co_return QString(*m_token);
     co_return co_await m_tokenLoad.join([this] { return loadToken(); });
 }
 
@@ -110,7 +111,7 @@ QCoro::Task<QString> SettingsStore::loadToken()
         }
         if (!m_token)
             m_token = *plain.value();
-        co_return *m_token;
+        co_return QString(*m_token);
     }
     const auto stored = co_await m_secrets.read(secureTokenKey);
     if (!stored.ok())
@@ -118,7 +119,7 @@ QCoro::Task<QString> SettingsStore::loadToken()
     // A token set while the store was being read is newer than what the store held.
     if (!m_token)
         m_token = stored.ok() ? stored.value().value_or(QString()) : QString();
-    co_return *m_token;
+    co_return QString(*m_token);
 }
 
 QCoro::Task<Outcome<void>> SettingsStore::setToken(QString token)
