@@ -110,6 +110,11 @@ QUrl ApiClient::joinAddress(const QUrl &base, const QString &path)
     return QUrl(address + u'/' + path.mid(start));
 }
 
+Outcome<bool> ApiClient::booleanPayload(const QJsonValue &payload)
+{
+    return payload.toBool();
+}
+
 QString ApiClient::computeChecksum(const QString &uid) const
 {
     return md5Hex(md5Hex(uid) + m_service.requestSalt);
@@ -136,7 +141,9 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, EndpointHeaders headers, st
     if (body)
         request.body = body->toJson();
 
-    const ApiResult result = co_await send(std::move(request));
+    // g++ 12 mishandles temporaries inside a co_await expression: start each task first.
+    QCoro::Task<ApiResult> sending = send(std::move(request));
+    const ApiResult result = co_await std::move(sending);
     if (!result.ok()) {
         qWarning().noquote() << "Request" << path << "failed:"
                              << (result.apiError() ? result.apiError()->description() : result.errorText());
@@ -154,7 +161,8 @@ QCoro::Task<ApiResult> ApiClient::send(ApiRequest request)
     co_await m_tokenStage.onRequest(headers);
 
     HttpExchange exchange(m_network, m_limits);
-    const HttpAnswer answer = co_await exchange.post(networkRequest(request.url, headers), request.body);
+    QCoro::Task<HttpAnswer> exchanging = exchange.post(networkRequest(request.url, headers), request.body);
+    const HttpAnswer answer = co_await std::move(exchanging);
 
     std::optional<TransitFailure> failure = answer.failure;
     if (!failure) {
@@ -170,7 +178,8 @@ QCoro::Task<ApiResult> ApiClient::send(ApiRequest request)
     if (const auto wait = m_retryStage.onFailure(request, *failure)) {
         qInfo().noquote() << "Re-sending" << request.path << "in" << wait->count() << "s after:" << failure->message;
         co_await Delays::sleep(*wait);
-        co_return co_await send(std::move(request));
+        QCoro::Task<ApiResult> resending = send(std::move(request));
+        co_return co_await std::move(resending);
     }
     co_return m_envelopeStage.onFailure(*failure);
 }

@@ -70,6 +70,22 @@ public:
     QCoro::Task<ApiResult> post(QString path, EndpointHeaders headers, std::optional<OrderedJsonObject> body,
                                 PayloadKind expected);
 
+    /**
+     * `post`, then the payload read by `decode` (a record's `fromJson`): the service wrappers'
+     * one step. The failure's text is the `ApiError` text or the decoder's.
+     */
+    template<typename T>
+    QCoro::Task<Outcome<T>> postFor(QString path, EndpointHeaders headers, std::optional<OrderedJsonObject> body,
+                                    PayloadKind expected, Outcome<T> (*decode)(const QJsonValue &))
+    {
+        // g++ 12 mishandles temporaries inside a co_await expression: start the task first.
+        QCoro::Task<ApiResult> request = post(std::move(path), std::move(headers), std::move(body), expected);
+        const ApiResult result = co_await std::move(request);
+        co_return result.decoded(decode);
+    }
+    /** A boolean payload, handed on unchanged (the decoder for `postFor`). */
+    static Outcome<bool> booleanPayload(const QJsonValue &payload);
+
     /** Fresh common fields: waits for the device identifier, then signs it. */
     QCoro::Task<Outcome<CommonParams>> buildCommonParams();
     /** md5Hex(md5Hex(uid) + request salt): 32 lower-case hexadecimal digits. */

@@ -34,8 +34,6 @@ public:
     /** The payload read by `decode` (a record's `fromJson`), or the failure. */
     template<typename T>
     Outcome<T> decoded(Outcome<T> (*decode)(const QJsonValue &)) const { return ok() ? decode(m_payload) : failure<T>(); }
-    /** A boolean payload, handed on unchanged. */
-    Outcome<bool> boolean() const { return ok() ? Outcome<bool>(m_payload.toBool()) : failure<bool>(); }
 
 private:
     ApiResult() = default;

@@ -159,7 +159,8 @@ void HttpExchange::end()
     m_timeLimit.stop();
     if (m_reply) {
         m_reply->disconnect(this);
-        m_reply->abort();
+        // Not from inside the reply's own signal: the network layer may still be reporting.
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
         m_reply->deleteLater();
     }
     // Queued: the waiting coroutine resumes from the event loop, not inside a signal of the reply.

@@ -24,6 +24,6 @@ ServerApi::ServerApi(ApiClient &client) : m_client(client) {}
 
 QCoro::Task<Outcome<QList<Address>>> ServerApi::getAll()
 {
-    const ApiResult result = co_await m_client.post(QStringLiteral("/v2/Server/u2/all"), cacheControlHeaders, std::nullopt, PayloadKind::Array);
-    co_return result.decoded(&addressesOf);
+    return m_client.postFor(QStringLiteral("/v2/Server/u2/all"), cacheControlHeaders, std::nullopt, PayloadKind::Array,
+                            &addressesOf);
 }
