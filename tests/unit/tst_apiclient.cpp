@@ -284,6 +284,35 @@ private Q_SLOTS:
         QCOMPARE(request.header("Cache-Control"), cached ? std::optional<QByteArray>("public, max-age=60") : std::nullopt);
     }
 
+    void serverListKeepsTheServiceOrder_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("servers"); // the text forms joined by "; ", or the failure's text
+        QTest::addRow("in the service's order")
+            << QByteArray(R"([{"ip":"b.example","port":2,"countryCode":"US","vip":true},{"ip":"1.2.3.4","port":443.9,"name":"A","countryCode":"de","vip":false}])")
+            << "Address{ip: b.example, port: 2, countryCode: US, vip: true}; Address{ip: 1.2.3.4, port: 443, countryCode: de, vip: false}";
+        QTest::addRow("empty") << QByteArray("[]") << "";
+        QTest::addRow("one bad server fails the list")
+            << QByteArray(R"([{"ip":"b.example","port":2,"countryCode":"US","vip":true},{"ip":"a","port":"1","countryCode":"DE","vip":false}])")
+            << R"(Server list item 1: Address: "port" must be a number, not a text)";
+        QTest::addRow("not a list") << QByteArray(R"({"ip":"a"})") << "The service's payload must be an array, not an object";
+    }
+    void serverListKeepsTheServiceOrder()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, servers);
+        ScriptedHttpPeer peer;
+        peer.enqueue(CannedAnswer::json(R"({"code":0,"data":)" + payload + "}"));
+        ClientRig rig(peer.baseAddress());
+        const Outcome<QList<Address>> list = await(ServerApi(rig.client).getAll());
+        QStringList texts;
+        if (list.ok()) {
+            for (const Address &address : list.value())
+                texts.append(address.toString());
+        }
+        QCOMPARE(list.ok() ? texts.join(QStringLiteral("; ")) : list.error(), servers);
+    }
+
     void tokenHeaderOnlyForATokenWithText_data()
     {
         QTest::addColumn<QString>("token");
