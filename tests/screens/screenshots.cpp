@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(outputDir);
-    for (const QString locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
+    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
         renderScreens(locale, outputDir);
     return 0;
 }
