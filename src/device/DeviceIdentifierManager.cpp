@@ -1,7 +1,7 @@
 #include "DeviceIdentifierManager.h"
 
 #include "DevicePlatform.h"
-#include "KeychainStore.h"
+#include "SecureStore.h"
 #include "core/Registry.h"
 
 #include <QCryptographicHash>
@@ -16,16 +16,10 @@ DeviceIdentifierManager::DeviceIdentifierManager(SecureStore &store, DevicePlatf
 {
 }
 
-DeviceIdentifierManager &DeviceIdentifierManager::initialize()
+DeviceIdentifierManager &DeviceIdentifierManager::initialize(Registry &registry, SecureStore &store, DevicePlatform &platform)
 {
-    Registry &registry = Registry::instance();
-    if (!registry.has<DeviceIdentifierManager>()) {
-        if (!registry.has<SecureStore>())
-            registry.add<SecureStore>(std::make_unique<KeychainStore>());
-        if (!registry.has<DevicePlatform>())
-            registry.add<DevicePlatform>(std::make_unique<SystemDevicePlatform>());
-        registry.add(std::make_unique<DeviceIdentifierManager>(registry.get<SecureStore>(), registry.get<DevicePlatform>()));
-    }
+    if (!registry.has<DeviceIdentifierManager>())
+        registry.add(std::make_unique<DeviceIdentifierManager>(store, platform));
     return registry.get<DeviceIdentifierManager>();
 }
 

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 class DevicePlatform;
+class Registry;
 class SecureStore;
 
 /**
@@ -22,8 +23,8 @@ class DeviceIdentifierManager
 public:
     DeviceIdentifierManager(SecureStore &store, DevicePlatform &platform);
 
-    /** Creates the process-wide instance over the registered stores unless it exists; gives it. */
-    static DeviceIdentifierManager &initialize();
+    /** Creates the process-wide instance in the registry unless it exists; gives it. */
+    static DeviceIdentifierManager &initialize(Registry &registry, SecureStore &store, DevicePlatform &platform);
 
     QCoro::Task<Outcome<QString>> deviceIdentifier();
     /** The name sent at sign-in; never fails ("Unknown Device" at worst). */

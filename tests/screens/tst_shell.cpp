@@ -39,9 +39,9 @@ private Q_SLOTS:
         QQuickItem *statement = client.item("consentStatement");
         statement->setProperty("contentY", statement->property("contentHeight").toReal() - statement->height());
         QVERIFY(client.click("privacyPolicyLink"));
-        QTRY_COMPARE(client.urlOpener.opened.size(), 1);
-        QVERIFY(client.urlOpener.opened[0].first.toString().endsWith("privacy-policy.html"));
-        QVERIFY(client.urlOpener.asked.isEmpty()); // the consent link opens without asking first
+        QTRY_COMPARE(client.urlOpener().opened.size(), 1);
+        QVERIFY(client.urlOpener().opened[0].first.toString().endsWith("privacy-policy.html"));
+        QVERIFY(client.urlOpener().asked.isEmpty()); // the consent link opens without asking first
         QVERIFY(client.item("agreeButton")); // and the dialog stays
 
         QStringList shownLabels;

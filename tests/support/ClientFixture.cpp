@@ -1,15 +1,10 @@
 #include "ClientFixture.h"
 
-#include "app/Navigator.h"
+#include "app/ClientSetup.h"
 #include "core/Delays.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
-#include "device/DeviceIdentifierManager.h"
 #include "device/DevicePlatform.h"
-#include "device/SettingsStore.h"
-#include "i18n/Translations.h"
-#include "links/Links.h"
-#include "tunnel/VpnBridge.h"
 
 #include <QSettings>
 #include <QTest>
@@ -37,26 +32,42 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 
 } // namespace
 
-ClientFixture::ClientFixture(const QString &locale) : platform(std::make_unique<FixedPlatform>())
+ClientFixture::ClientFixture(const QString &locale, const QUrl &service)
 {
     Delays::setScale(0.01);
     Registry &registry = Registry::instance();
     registry.clear();
-    registry.add<SecureStore>(std::make_unique<MemorySecureStore>());
-    auto &settings = registry.add(std::make_unique<SettingsStore>(
-        std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), secrets));
-    Q_UNUSED(settings)
-    registry.add(std::make_unique<VpnBridge>(VpnEndpoint{tunnelService.socketPath(), QString()}));
-    auto &translations = registry.add(std::make_unique<Translations>(QLocale(locale)));
-    auto &devices = registry.add(std::make_unique<DeviceIdentifierManager>(secrets, *platform));
-    auto &navigator = registry.add(std::make_unique<Navigator>());
-    registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, QStringLiteral("1.0.0")));
+    const Profile &profile = Profile::builtIn();
+    // Port 1 on loopback refuses at once: requests fail fast unless a test gives a service.
+    const QUrl serviceBase = service.isEmpty() ? QUrl(QStringLiteral("https://127.0.0.1:1/")) : service;
+    registerClient(registry, PlatformParts{std::make_unique<MemorySecureStore>(),
+                                           std::make_unique<FixedPlatform>(),
+                                           std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
+                                           std::make_unique<FakeUrlOpener>(),
+                                           VpnEndpoint{tunnelService.socketPath(), QString()},
+                                           ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
+                                           QLocale(locale),
+                                           QStringLiteral("1.0.0")});
+}
+
+FakeUrlOpener &ClientFixture::urlOpener() const
+{
+    return static_cast<FakeUrlOpener &>(Registry::instance().get<UrlOpener>());
+}
+
+MemorySecureStore &ClientFixture::secrets() const
+{
+    return static_cast<MemorySecureStore &>(Registry::instance().get<SecureStore>());
 }
 
 ClientFixture::~ClientFixture()
 {
     engine.reset();
-    Registry::instance().clear();
+    // Background work of this client (a request waiting to be re-sent, a countdown) may still be
+    // under way: its objects stay alive, parked, until the test program ends.
+    static auto *parked = new std::vector<std::shared_ptr<void>>();
+    for (auto &object : Registry::instance().release())
+        parked->push_back(std::move(object));
     Delays::setScale(1.0);
 }
 

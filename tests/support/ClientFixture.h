@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class DevicePlatform;
 
 /**
  * @brief The client's registry built as main builds it, over fakes for the platform (secure
@@ -21,7 +20,8 @@ class DevicePlatform;
 class ClientFixture
 {
 public:
-    explicit ClientFixture(const QString &locale = QStringLiteral("en_US"));
+    /** The client as main builds it; `service` is where its requests go (by default nowhere). */
+    explicit ClientFixture(const QString &locale = QStringLiteral("en_US"), const QUrl &service = QUrl());
     ~ClientFixture();
 
     /** Loads the application window with the real QML and shows it at the given size. */
@@ -34,11 +34,11 @@ public:
     /** Presses the named item in its middle; false when it is not on screen. */
     bool click(const QString &objectName);
 
+    FakeUrlOpener &urlOpener() const;
+    MemorySecureStore &secrets() const;
+
     QTemporaryDir dir;
     FakeChannelServer tunnelService;
-    FakeUrlOpener urlOpener;
-    MemorySecureStore secrets;
-    std::unique_ptr<DevicePlatform> platform;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 };

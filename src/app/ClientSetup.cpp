@@ -1,0 +1,46 @@
+#include "ClientSetup.h"
+
+#include "account/SubscriptionController.h"
+#include "app/Navigator.h"
+#include "core/Profile.h"
+#include "core/Registry.h"
+#include "device/DeviceIdentifierManager.h"
+#include "device/DevicePlatform.h"
+#include "device/KeychainStore.h"
+#include "device/SettingsStore.h"
+#include "i18n/Translations.h"
+#include "links/Links.h"
+#include "links/UrlOpener.h"
+
+#include <QCoreApplication>
+
+PlatformParts PlatformParts::system()
+{
+    return PlatformParts{std::make_unique<KeychainStore>(),
+                         std::make_unique<SystemDevicePlatform>(),
+                         SettingsStore::userSettings(),
+                         std::make_unique<DesktopUrlOpener>(),
+                         VpnBridge::defaultEndpoint(),
+                         ApiClient::Service::fromProfile(Profile::builtIn()),
+                         QLocale::system(),
+                         QCoreApplication::applicationVersion()};
+}
+
+void registerClient(Registry &registry, PlatformParts parts)
+{
+    auto &secrets = registry.add<SecureStore>(std::move(parts.secrets));
+    auto &device = registry.add<DevicePlatform>(std::move(parts.device));
+    auto &urlOpener = registry.add<UrlOpener>(std::move(parts.urlOpener));
+    auto &settings = registry.add(std::make_unique<SettingsStore>(std::move(parts.preferences), secrets));
+    auto &translations = registry.add(std::make_unique<Translations>(parts.locale));
+    auto &devices = DeviceIdentifierManager::initialize(registry, secrets, device);
+    // The service refused the sign-in (code 401): forget it so that the screens show signed out.
+    auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings,
+                                                            [&settings] { settings.forgetToken(); }));
+    registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
+    auto &navigator = registry.add(std::make_unique<Navigator>());
+    registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));
+
+    // The state holders, in the order in which they may look each other up.
+    registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
+}

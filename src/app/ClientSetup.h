@@ -1,0 +1,36 @@
+#pragma once
+
+#include "api/ApiClient.h"
+#include "device/DevicePlatform.h"
+#include "device/SecureStore.h"
+#include "links/UrlOpener.h"
+#include "tunnel/VpnBridge.h"
+
+#include <QLocale>
+#include <QSettings>
+
+#include <memory>
+
+class Registry;
+
+/** @brief The parts of the platform the client runs on: the real ones in the program, fakes in tests. */
+struct PlatformParts
+{
+    std::unique_ptr<SecureStore> secrets;
+    std::unique_ptr<DevicePlatform> device;
+    std::unique_ptr<QSettings> preferences;
+    std::unique_ptr<UrlOpener> urlOpener;
+    VpnEndpoint tunnelService;
+    ApiClient::Service service;
+    QLocale locale;
+    QString version;
+
+    /** The machine's own stores, services and the built-in profile. */
+    static PlatformParts system();
+};
+
+/**
+ * Creates the client's long-lived objects in the registry: the services first, then the state
+ * holders in their fixed order, each holder's start-up step running as it is registered.
+ */
+void registerClient(Registry &registry, PlatformParts parts);

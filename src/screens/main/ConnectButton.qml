@@ -1,0 +1,113 @@
+import QtQuick
+import Qt.labs.lottieqt
+import Tarnwick
+
+// The big connect button: the mascot, its floating glasses with the state's label bouncing
+// above it, and a beating heart while connected. A tap anywhere reports the state shown.
+Item {
+    id: button
+
+    // 0 disconnected, 1 connecting, 2 connected (the ConnectState order)
+    property int connectState: 0
+    property real side: 380
+    signal tapped(int shownState)
+
+    readonly property bool connected: connectState === 2
+    // The scale follows the side only in steps larger than 0.05, so small resizes keep the bounce smooth.
+    property real scaleFactor: side / 380
+    onSideChanged: if (Math.abs(side / 380 - scaleFactor) > 0.05) scaleFactor = side / 380
+
+    width: side
+    height: side
+    clip: true
+
+    Image {
+        anchors.fill: parent
+        source: "qrc:/qt/qml/Tarnwick/assets/images/pux.png"
+        sourceSize: Qt.size(1160, 1160)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+    }
+
+    LottieAnimation {
+        id: heart
+        objectName: "heart"
+        visible: button.connected
+        source: "qrc:/qt/qml/Tarnwick/assets/love.json"
+        loops: LottieAnimation.Infinite
+        autoPlay: true
+        // Fitted to a box 120 × scale wide, its right edge 50 × scale in from the right edge.
+        scale: 120 * button.scaleFactor / 200
+        transformOrigin: Item.TopLeft
+        x: button.width - 50 * button.scaleFactor - 120 * button.scaleFactor
+        y: 250 * button.scaleFactor
+    }
+
+    Item {
+        id: floating
+        objectName: "floatingPart"
+        property real offset: 0
+        x: 40 * button.scaleFactor
+        y: 62 * button.scaleFactor + offset
+        width: 200 * button.scaleFactor
+        height: glasses.height
+
+        Image {
+            id: glasses
+            width: 120 * button.scaleFactor
+            height: width
+            source: "qrc:/qt/qml/Tarnwick/assets/images/glass.svg"
+            sourceSize: Qt.size(width * 2, height * 2)
+        }
+
+        Text {
+            objectName: "connectLabel"
+            width: 150 * button.scaleFactor
+            y: floating.height - 100 * button.scaleFactor - height
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: Theme.alert
+            font.pixelSize: 20
+            font.weight: 700
+            text: button.connectState === 2 ? qsTrId("main_pux_btn_connected")
+                : button.connectState === 1 ? qsTrId("main_pux_btn_connecting")
+                : qsTrId("main_pux_btn_waiting")
+        }
+    }
+
+    SequentialAnimation {
+        id: bounce
+        loops: Animation.Infinite
+        readonly property int period: button.connectState === 0 ? 1800 : 1000
+
+        NumberAnimation {
+            target: floating; property: "offset"
+            to: -42 * button.scaleFactor
+            duration: bounce.period
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+        NumberAnimation {
+            target: floating; property: "offset"
+            to: 0
+            duration: bounce.period
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+    }
+
+    // Connected: the glasses stop where they are; otherwise they keep bouncing at the state's pace.
+    function updateBounce() {
+        bounce.stop()
+        if (!connected)
+            bounce.start()
+    }
+    onConnectStateChanged: updateBounce()
+    onScaleFactorChanged: updateBounce()
+    Component.onCompleted: updateBounce()
+
+    TapHandler {
+        onTapped: button.tapped(button.connectState)
+    }
+}
