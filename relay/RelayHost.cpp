@@ -1,0 +1,92 @@
+// A relay on loopback for the tunnel's tests and benchmarks:
+//   tarnwick-relay-host --profile sandbox.json --cert chain.pem --key key.pem
+//                       [--port N] [--refused-devices FILE] [--recheck-ms N]
+// Every device has an active subscription except those listed, one per line, in the refused
+// devices file (read at every check, so a test can end a subscription while a tunnel runs).
+// Prints "listening on <port>" once it serves; runs until SIGINT or SIGTERM.
+#include "Relay.h"
+
+#include "core/Profile.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string readFile(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+bool listed(const QString &path, const std::string &deviceId)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return QString::fromUtf8(file.readAll()).split(u'\n').contains(QString::fromStdString(deviceId));
+}
+
+int usage()
+{
+    std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--refused-devices FILE] [--recheck-ms N]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    relay::RelaySettings settings;
+    QString refusedDevices;
+    std::string profilePath;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const char *value = argv[i + 1];
+        if (option == "--profile") {
+            profilePath = value;
+        } else if (option == "--cert") {
+            settings.certificateChainPem = readFile(value);
+        } else if (option == "--key") {
+            settings.privateKeyPem = readFile(value);
+        } else if (option == "--port") {
+            settings.listenPort = std::uint16_t(std::stoi(value));
+        } else if (option == "--refused-devices") {
+            refusedDevices = QString::fromLocal8Bit(value);
+        } else if (option == "--recheck-ms") {
+            settings.subscriptionRecheck = std::chrono::milliseconds(std::stoi(value));
+        } else {
+            return usage();
+        }
+    }
+    if (argc % 2 == 0 || profilePath.empty())
+        return usage();
+    const Profile profile = Profile::fromJson(QByteArray::fromStdString(readFile(profilePath.c_str())));
+    settings.codeKey = profile.codeKey.toStdString();
+    settings.signKey = profile.signKey.toStdString();
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); // the relay's thread inherits the mask
+
+    relay::Relay relay(settings, [refusedDevices](const std::string &deviceId, relay::SubscriptionAnswer answer) {
+        answer(!listed(refusedDevices, deviceId));
+    });
+    if (const std::string error = relay.start(); !error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("listening on %u\n", unsigned(relay.port()));
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    relay.stop();
+    return 0;
+}
