@@ -156,7 +156,8 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
                     refuse(arrival, verdict);
                     return;
                 }
-                askSubscription(hello->deviceId, [this, arrival, hello = std::move(*hello)](bool active) {
+                const std::string deviceId = hello->deviceId;
+                askSubscription(deviceId, [this, arrival, hello = std::move(*hello)](bool active) {
                     if (arrival->settled)
                         return;
                     if (active)

@@ -7,7 +7,7 @@
 
 namespace {
 
-ChannelMessage::Reply success(qint64 id, const QJsonValue &result = QJsonObject())
+ChannelMessage::Reply success(qint64 id, const QJsonValue &result = true)
 {
     return {id, result, false, {}, {}};
 }
@@ -71,10 +71,10 @@ ChannelMessage::Reply TunnelService::start(qint64 id, const QJsonObject &argumen
 {
     const QJsonValue text = arguments.value(QStringLiteral("config"));
     if (!text.isString())
-        return failure(id, QStringLiteral("invalid_config"), QStringLiteral("Invalid tunnel configuration: \"config\" must be a text"));
+        return failure(id, QStringLiteral("config_rejected"), QStringLiteral("Invalid tunnel configuration: \"config\" must be a text"));
     const auto config = TunnelConfig::fromText(text.toString());
     if (!config.ok()) // the running tunnel, if any, stays as it is
-        return failure(id, QStringLiteral("invalid_config"), config.error());
+        return failure(id, QStringLiteral("config_rejected"), config.error());
 
     const quint64 generation = ++m_generation;
     QPointer<TunnelService> self(this);

@@ -302,7 +302,7 @@ void MuxStream::reject(std::string reply)
         return;
     auto text = std::make_shared<std::string>(std::move(reply));
     asio::async_write(m_socket, asio::buffer(*text), [self = shared_from_this(), text](const asio::error_code &, std::size_t) {
-        self->abort(false);
+        self->abort(false, false);
     });
 }
 
@@ -408,12 +408,15 @@ void MuxStream::finishIfDone()
     m_link->forget(m_id);
 }
 
-void MuxStream::abort(bool tellPeer)
+void MuxStream::abort(bool tellPeer, bool reset)
 {
     if (m_done)
         return;
     m_done = true;
+    // Reset rather than close, so the application sees a broken transfer, not a finished one.
     asio::error_code ignored;
+    if (reset)
+        m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
     m_socket.close(ignored);
     if (m_link->isOpen()) {
         if (tellPeer)

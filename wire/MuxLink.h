@@ -118,7 +118,8 @@ private:
     void peerFinished();
     void writeLocal();
     void finishIfDone();
-    void abort(bool tellPeer);
+    /** Ends the stream at once; `reset` breaks the socket's connection instead of closing it. */
+    void abort(bool tellPeer, bool reset = true);
 
     MuxLink *m_link;
     std::uint32_t m_id;

@@ -1,0 +1,127 @@
+#include "TunnelFixture.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+LoopbackWebServer::LoopbackWebServer(QByteArray body, QObject *parent) : QObject(parent), m_body(std::move(body))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_connections;
+            serve(socket);
+        }
+    });
+}
+
+bool LoopbackWebServer::listen(const QHostAddress &address)
+{
+    return m_server.listen(address);
+}
+
+void LoopbackWebServer::serve(QTcpSocket *socket)
+{
+    auto head = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+        if (head->endsWith("\r\n\r\n"))
+            return; // answered already; a request body is ignored
+        head->append(socket->readAll());
+        const qsizetype end = head->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        head->truncate(end + 4);
+        m_requests.append(*head);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(m_body.size())
+                      + "\r\nConnection: close\r\n\r\n");
+        if (!head->startsWith("GET /slow")) {
+            socket->write(m_body);
+            socket->disconnectFromHost();
+            return;
+        }
+        // A trickle: one piece every 50 ms, so most of the body is still to come for seconds.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
+            constexpr qsizetype piece = 64 * 1024;
+            socket->write(m_body.mid(*sent, piece));
+            *sent += piece;
+            if (*sent >= m_body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(50);
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+namespace {
+QString runOpenssl(const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+        return QStringLiteral("openssl %1 failed: %2").arg(arguments.first(), QString::fromLocal8Bit(openssl.readAllStandardError()));
+    return {};
+}
+} // namespace
+
+QString TestCertificates::create(const QString &dir)
+{
+    caPem = dir + "/ca.pem";
+    relayCertificate = dir + "/relay.pem";
+    relayKey = dir + "/relay.key";
+    const QString caKey = dir + "/ca.key";
+    const QString request = dir + "/relay.csr";
+    const QString extensions = dir + "/relay.ext";
+    QFile ext(extensions);
+    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
+        return QStringLiteral("cannot write %1").arg(extensions);
+    ext.close();
+    const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"};
+    for (const QStringList &step : {QStringList{"req", "-x509"} + ec + QStringList{"-keyout", caKey, "-out", caPem, "-days", "2", "-subj", "/CN=Tarnwick test CA"},
+                                    QStringList{"req"} + ec + QStringList{"-keyout", relayKey, "-out", request, "-subj", "/CN=127.0.0.1"},
+                                    QStringList{"x509", "-req", "-in", request, "-CA", caPem, "-CAkey", caKey, "-CAcreateserial", "-out",
+                                                relayCertificate, "-days", "2", "-extfile", extensions}}) {
+        if (const QString error = runOpenssl(step); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+ChildProcess::~ChildProcess()
+{
+    kill();
+}
+
+QString ChildProcess::start(const QString &program, const QStringList &arguments, const QString &readyPrefix, int timeoutMs)
+{
+    m_process.setProcessChannelMode(readyPrefix.isEmpty() ? QProcess::ForwardedChannels : QProcess::ForwardedErrorChannel);
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(timeoutMs))
+        return QStringLiteral("%1 did not start: %2").arg(program, m_process.errorString());
+    if (readyPrefix.isEmpty())
+        return {};
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line.startsWith(readyPrefix)) {
+                m_readyValue = line.mid(readyPrefix.size()).trimmed();
+                return {};
+            }
+        }
+    }
+    return QStringLiteral("%1 did not get ready").arg(program);
+}
+
+void ChildProcess::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
