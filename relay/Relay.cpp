@@ -194,7 +194,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         if (!time)
             return wire::Refusal::Malformed;
         const QString deviceId = QString::fromStdString(hello.deviceId);
-        const QString code = TunnelConfig::codeFor(QString::fromStdString(settings.publicHost), QString::number(port), deviceId,
+        const QString code = TunnelConfig::codeFor(QString::fromStdString(settings.publicHost), QString::number(settings.publicPort ? settings.publicPort : port), deviceId,
                                                    QString::fromStdString(settings.codeKey));
         if (!sameDigest(code, hello.code) || !sameDigest(TunnelConfig::signFor(code, *time, QString::fromStdString(settings.signKey)), hello.sign))
             return wire::Refusal::BadSignature;

@@ -22,6 +22,8 @@ struct RelaySettings
     std::uint16_t listenPort = 0; ///< 0: any free port (see `Relay::port`)
     /** The address clients' configurations name as remote_ip; empty: `listenAddress`. */
     std::string publicHost;
+    /** The port configurations name as remote_port (behind a port forward); 0: the listening port. */
+    std::uint16_t publicPort = 0;
     std::string certificateChainPem;
     std::string privateKeyPem;
     std::string codeKey;

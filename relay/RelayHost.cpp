@@ -1,6 +1,7 @@
 // A relay on loopback for the tunnel's tests and benchmarks:
 //   tarnwick-relay-host --profile sandbox.json --cert chain.pem --key key.pem
-//                       [--port N] [--refused-devices FILE] [--recheck-ms N]
+//                       [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N]
+//                       [--max-clock-skew-s N]
 // Every device has an active subscription except those listed, one per line, in the refused
 // devices file (read at every check, so a test can end a subscription while a tunnel runs).
 // Prints "listening on <port>" once it serves; runs until SIGINT or SIGTERM.
@@ -34,7 +35,7 @@ bool listed(const QString &path, const std::string &deviceId)
 
 int usage()
 {
-    std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--refused-devices FILE] [--recheck-ms N]\n", stderr);
+    std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N]\n", stderr);
     return 2;
 }
 
@@ -56,6 +57,10 @@ int main(int argc, char **argv)
             settings.privateKeyPem = readFile(value);
         } else if (option == "--port") {
             settings.listenPort = std::uint16_t(std::stoi(value));
+        } else if (option == "--public-port") {
+            settings.publicPort = std::uint16_t(std::stoi(value));
+        } else if (option == "--max-clock-skew-s") {
+            settings.maxClockSkew = std::chrono::seconds(std::stoi(value));
         } else if (option == "--refused-devices") {
             refusedDevices = QString::fromLocal8Bit(value);
         } else if (option == "--recheck-ms") {

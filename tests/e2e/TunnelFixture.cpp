@@ -56,6 +56,44 @@ void LoopbackWebServer::serve(QTcpSocket *socket)
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
+LoopbackForwarder::LoopbackForwarder(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *inbound = m_server.nextPendingConnection()) {
+            ++m_connections;
+            auto *outbound = new QTcpSocket(inbound);
+            outbound->connectToHost(QHostAddress::LocalHost, m_targetPort);
+            m_sockets << inbound << outbound;
+            const auto pipe = [](QTcpSocket *from, QTcpSocket *to) {
+                connect(from, &QTcpSocket::readyRead, to, [from, to] {
+                    if (to->state() == QAbstractSocket::ConnectedState)
+                        to->write(from->readAll());
+                });
+                connect(from, &QTcpSocket::disconnected, to, [to] { to->disconnectFromHost(); });
+            };
+            pipe(inbound, outbound);
+            pipe(outbound, inbound);
+            connect(outbound, &QTcpSocket::connected, inbound, [inbound, outbound] { outbound->write(inbound->readAll()); });
+            connect(inbound, &QTcpSocket::disconnected, inbound, &QObject::deleteLater);
+        }
+    });
+}
+
+bool LoopbackForwarder::listen(quint16 targetPort)
+{
+    m_targetPort = targetPort;
+    return m_server.listen(QHostAddress::LocalHost);
+}
+
+void LoopbackForwarder::cutAll()
+{
+    for (const auto &socket : std::as_const(m_sockets)) {
+        if (socket)
+            socket->abort();
+    }
+    m_sockets.clear();
+}
+
 namespace {
 QString runOpenssl(const QStringList &arguments)
 {

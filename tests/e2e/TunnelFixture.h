@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -35,6 +37,26 @@ private:
     QByteArray m_body;
     int m_connections = 0;
     QList<QByteArray> m_requests;
+};
+
+/** @brief A TCP forwarder on loopback standing in for the network, which can cut every connection. */
+class LoopbackForwarder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LoopbackForwarder(QObject *parent = nullptr);
+    bool listen(quint16 targetPort);
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+    /** Drops every connection it carries, as a broken network would. */
+    void cutAll();
+
+private:
+    QTcpServer m_server;
+    quint16 m_targetPort = 0;
+    int m_connections = 0;
+    QList<QPointer<QTcpSocket>> m_sockets;
 };
 
 /** @brief A test CA and a relay certificate for 127.0.0.1 signed by it, made with openssl. */

@@ -463,6 +463,36 @@ private Q_SLOTS:
         QCOMPARE(m_events.last().error, QStringLiteral("Server refused this device: the subscription has ended"));
     }
 
+    void aDroppedLinkResumesUnderTheSessionWithoutANewConfiguration()
+    {
+        // A relay reached through a forwarder that plays the network, with a 1 s clock window:
+        // after the cut the configuration's signature is stale, so only the session can resume.
+        ChildProcess strictRelay;
+        LoopbackForwarder network;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 relayPort = probe.serverPort();
+        probe.close();
+        QVERIFY(network.listen(relayPort));
+        const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                                                {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                                 m_certificates.relayCertificate, "--key", m_certificates.relayKey, "--port",
+                                                 QString::number(relayPort), "--public-port", QString::number(network.port()),
+                                                 "--max-clock-skew-s", "1"},
+                                                QStringLiteral("listening on"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        QCOMPARE(startAndSettle(configFor(network.port())).status, VpnStatus::Connected);
+        QTest::qWait(2500);
+        m_events.clear();
+        network.cutAll();
+        QTRY_COMPARE_WITH_TIMEOUT(network.connections(), 2, 5000);
+        const auto result = curl({"--socks5-hostname", "127.0.0.1:10801", webUrl()});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.body.size(), m_web.body().size());
+        QVERIFY(m_events.isEmpty()); // the user saw no interruption
+    }
+
     void badChannelClientsAreDroppedAlone_data()
     {
         QTest::addColumn<QByteArray>("bytes");
