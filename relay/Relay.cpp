@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <thread>
@@ -122,8 +123,11 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         acceptor.async_accept([this](const asio::error_code &error, asio::ip::tcp::socket socket) {
             if (stopped)
                 return;
-            if (!error && handshaking < maxHandshakes)
+            if (!error && handshaking < maxHandshakes) {
+                asio::error_code ignored;
+                socket.set_option(asio::ip::tcp::no_delay(true), ignored); // frames are small and latency counts
                 handshake(std::make_shared<Arrival>(std::move(socket), *tls));
+            }
             acceptNext();
         });
     }
@@ -185,6 +189,13 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
 
     wire::Refusal verify(const wire::Hello &hello) const
     {
+        // Everything in a Hello is printable ASCII; nothing else reaches the subscription check.
+        for (const std::string *field : {&hello.deviceId, &hello.code, &hello.time, &hello.sign, &hello.session}) {
+            if (!std::all_of(field->begin(), field->end(), [](char c) { return c > ' ' && c < 0x7f; }))
+                return wire::Refusal::Malformed;
+        }
+        if (hello.deviceId.empty())
+            return wire::Refusal::Malformed;
         if (!hello.session.empty()) {
             const auto found = sessions.find(hello.session);
             const bool known = found != sessions.end() && found->second.deviceId == hello.deviceId;

@@ -34,13 +34,13 @@ QString ChannelServer::listen(const QString &path)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Cannot create the folder of the channel %1").arg(path);
-    if (m_server->listen(path))
-        return {};
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return QStringLiteral("Cannot open the channel %1: %2").arg(path, m_server->errorString());
-    if (someoneAnswers(path))
-        return QStringLiteral("The tunnel service is already running on %1").arg(path);
-    QLocalServer::removeServer(path);
+    // Checked first: with owner-only access Qt renames its new socket over the path, which would
+    // silently take the channel from a live service.
+    if (QFileInfo::exists(path)) {
+        if (someoneAnswers(path))
+            return QStringLiteral("The tunnel service is already running on %1").arg(path);
+        QLocalServer::removeServer(path);
+    }
     if (!m_server->listen(path))
         return QStringLiteral("Cannot open the channel %1: %2").arg(path, m_server->errorString());
     return {};

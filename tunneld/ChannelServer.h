@@ -26,7 +26,7 @@ public:
 
     /**
      * Listens at `path`. A socket file left behind by a service that died is replaced; one that
-     * a live service answers on is not. An error text, or empty.
+     * a live service answers on is left alone. An error text, or empty.
      */
     QString listen(const QString &path);
     void broadcast(const ChannelMessage::Event &event);

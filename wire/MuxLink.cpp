@@ -11,6 +11,8 @@ constexpr std::size_t outputHighWater = 1024 * 1024;
 /** Streams one link carries at once. */
 constexpr std::size_t maxStreams = 1024;
 constexpr int silentTicksLimit = 3;
+/** Frames a stream reads from its socket before it lets the other streams have a turn. */
+constexpr int framesPerWakeUp = 4;
 /** Socket writes gather at most this many received chunks. */
 constexpr std::size_t gatherLimit = 16;
 
@@ -228,6 +230,26 @@ void MuxLink::flush()
     });
 }
 
+std::size_t MuxLink::sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error)
+{
+    if (m_closed) {
+        error = asio::error::operation_aborted;
+        return 0;
+    }
+    const std::size_t headerAt = m_pending.size();
+    appendFrame(m_pending, FrameType::Data, stream);
+    m_pending.resize(headerAt + headerSize + most);
+    const std::size_t received = socket.read_some(asio::buffer(m_pending.data() + headerAt + headerSize, most), error);
+    if (received == 0) {
+        m_pending.resize(headerAt);
+        return 0;
+    }
+    m_pending.resize(headerAt + headerSize + received);
+    m_pending[headerAt + 5] = std::uint8_t(received >> 8);
+    m_pending[headerAt + 6] = std::uint8_t(received);
+    return received;
+}
+
 bool MuxLink::outputFull() const
 {
     return m_pending.size() >= outputHighWater;
@@ -261,10 +283,11 @@ void MuxLink::tick()
 }
 
 MuxStream::MuxStream(MuxLink &link, std::uint32_t id, asio::ip::tcp::socket socket)
-    : m_link(&link), m_id(id), m_socket(std::move(socket)), m_readBuffer(maxPayload)
+    : m_link(&link), m_id(id), m_socket(std::move(socket))
 {
     asio::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    m_socket.non_blocking(true, ignored);
 }
 
 void MuxStream::start(std::string toLocal, std::string toRemote)
@@ -314,26 +337,42 @@ void MuxStream::readLocal()
         m_link->waitForRoom(shared_from_this());
         return;
     }
+    // Wait for readiness, then read straight into the link's outgoing buffer: no copy, no
+    // per-stream read buffer.
     m_reading = true;
-    const std::size_t want = std::min<std::size_t>(maxPayload, m_sendWindow);
-    m_socket.async_read_some(asio::buffer(m_readBuffer.data(), want), [self = shared_from_this()](const asio::error_code &error, std::size_t received) {
+    m_socket.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const asio::error_code &error) {
         self->m_reading = false;
         if (self->m_done)
             return;
-        if (received > 0) {
-            self->m_link->send(FrameType::Data, self->m_id, {self->m_readBuffer.data(), received});
-            self->m_sendWindow -= std::uint32_t(received);
-        }
-        if (error == asio::error::eof) {
-            self->m_localFinished = true;
-            self->m_link->send(FrameType::Fin, self->m_id);
-            self->finishIfDone();
-        } else if (error) {
+        if (error) {
             self->abort(true);
-        } else {
-            self->readLocal();
+            return;
         }
+        self->readReady();
     });
+}
+
+void MuxStream::readReady()
+{
+    for (int frames = 0; frames < framesPerWakeUp && m_sendWindow > 0 && !m_link->outputFull(); ++frames) {
+        asio::error_code error;
+        const std::size_t received = m_link->sendDataFrom(m_id, m_socket, std::min<std::size_t>(maxPayload, m_sendWindow), error);
+        m_sendWindow -= std::uint32_t(received);
+        if (error == asio::error::would_block)
+            break;
+        if (error == asio::error::eof) {
+            m_localFinished = true;
+            m_link->send(FrameType::Fin, m_id);
+            finishIfDone();
+            return;
+        }
+        if (error) {
+            abort(true);
+            return;
+        }
+    }
+    m_link->flush();
+    readLocal();
 }
 
 bool MuxStream::receiveData(std::span<const std::uint8_t> bytes)

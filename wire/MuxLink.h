@@ -69,6 +69,8 @@ private:
     void read();
     bool dispatch(const Frame &frame);
     void send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {});
+    /** Reads at most `most` bytes from the socket straight into a Data frame; not flushed. */
+    std::size_t sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error);
     void flush();
     bool outputFull() const;
     void waitForRoom(std::shared_ptr<MuxStream> stream);
@@ -112,6 +114,7 @@ private:
     friend class MuxLink;
 
     void readLocal();
+    void readReady();
     void received(std::span<const std::uint8_t> bytes);
     bool receiveData(std::span<const std::uint8_t> bytes);
     void grant(std::uint32_t bytes);
@@ -126,7 +129,6 @@ private:
     asio::ip::tcp::socket m_socket;
     bool m_started = false;
     // Local socket → stream.
-    std::vector<std::uint8_t> m_readBuffer;
     std::uint32_t m_sendWindow = streamWindow;
     bool m_reading = false;
     bool m_localFinished = false;

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -509,6 +510,33 @@ private Q_SLOTS:
         rogue.write(bytes);
         QVERIFY(rogue.waitForDisconnected(3000));
         QVERIFY(awaitOutcome(m_bridge->getStatus()).ok());
+    }
+
+    void theChannelBelongsToTheFirstServiceAndOutlivesAKilledOne()
+    {
+        // A second service on the live channel leaves it alone and says why.
+        QProcess second;
+        second.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", m_dir.filePath(QStringLiteral("vpn_plugin"))});
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains("already running"));
+        QVERIFY(awaitOutcome(m_bridge->getStatus()).ok());
+
+        // The socket file of a killed service is taken over by the next one.
+        const QString socket = m_dir.filePath(QStringLiteral("other_channel"));
+        for (int round = 0; round < 2; ++round) {
+            ChildProcess service;
+            QVERIFY(service.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socket}).isEmpty());
+            VpnBridge bridge(VpnEndpoint{socket, {}});
+            QDeadlineTimer deadline(5000);
+            bool answered = false;
+            while (!(answered = awaitOutcome(bridge.getStatus()).ok()) && !deadline.hasExpired())
+                QTest::qWait(50);
+            QVERIFY(answered);
+            QVERIFY(QFileInfo(socket).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+            service.kill();
+            QVERIFY(QFileInfo::exists(socket));
+        }
     }
 
     void aRelayKilledMidTransferEndsTheTunnel()
