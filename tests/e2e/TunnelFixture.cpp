@@ -108,21 +108,37 @@ QString runOpenssl(const QStringList &arguments)
 QString TestCertificates::create(const QString &dir)
 {
     caPem = dir + "/ca.pem";
-    relayCertificate = dir + "/relay.pem";
-    relayKey = dir + "/relay.key";
     const QString caKey = dir + "/ca.key";
-    const QString request = dir + "/relay.csr";
-    const QString extensions = dir + "/relay.ext";
-    QFile ext(extensions);
-    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
-        return QStringLiteral("cannot write %1").arg(extensions);
-    ext.close();
     const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"};
-    for (const QStringList &step : {QStringList{"req", "-x509"} + ec + QStringList{"-keyout", caKey, "-out", caPem, "-days", "2", "-subj", "/CN=Tarnwick test CA"},
-                                    QStringList{"req"} + ec + QStringList{"-keyout", relayKey, "-out", request, "-subj", "/CN=127.0.0.1"},
-                                    QStringList{"x509", "-req", "-in", request, "-CA", caPem, "-CAkey", caKey, "-CAcreateserial", "-out",
-                                                relayCertificate, "-days", "2", "-extfile", extensions}}) {
-        if (const QString error = runOpenssl(step); !error.isEmpty())
+    if (const QString error = runOpenssl(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", caKey, "-out", caPem, "-days", "2", "-subj", "/CN=Tarnwick test CA"});
+        !error.isEmpty())
+        return error;
+
+    // name, address in the certificate, signed by the CA (else self-signed)
+    const std::tuple<KeyPair *, const char *, const char *, bool> pairs[] = {
+        {&relay, "relay", "127.0.0.1", true}, {&wrongName, "wrong-name", "127.0.0.2", true}, {&stranger, "stranger", "127.0.0.1", false}};
+    for (const auto &[pair, name, address, signedByCa] : pairs) {
+        pair->certificate = QStringLiteral("%1/%2.pem").arg(dir, QLatin1String(name));
+        pair->key = QStringLiteral("%1/%2.key").arg(dir, QLatin1String(name));
+        const QString subject = QStringLiteral("/CN=%1").arg(QLatin1String(address));
+        const QString san = QStringLiteral("subjectAltName=IP:%1").arg(QLatin1String(address));
+        QString error;
+        if (signedByCa) {
+            const QString request = QStringLiteral("%1/%2.csr").arg(dir, QLatin1String(name));
+            const QString extensions = QStringLiteral("%1/%2.ext").arg(dir, QLatin1String(name));
+            QFile ext(extensions);
+            if (!ext.open(QIODevice::WriteOnly) || ext.write(san.toUtf8() + '\n') < 0)
+                return QStringLiteral("cannot write %1").arg(extensions);
+            ext.close();
+            error = runOpenssl(QStringList{"req"} + ec + QStringList{"-keyout", pair->key, "-out", request, "-subj", subject});
+            if (error.isEmpty())
+                error = runOpenssl({"x509", "-req", "-in", request, "-CA", caPem, "-CAkey", caKey, "-CAcreateserial", "-out", pair->certificate,
+                                    "-days", "2", "-extfile", extensions});
+        } else {
+            error = runOpenssl(QStringList{"req", "-x509"} + ec
+                               + QStringList{"-keyout", pair->key, "-out", pair->certificate, "-days", "2", "-subj", subject, "-addext", san});
+        }
+        if (!error.isEmpty())
             return error;
     }
     return {};

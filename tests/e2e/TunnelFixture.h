@@ -59,12 +59,21 @@ private:
     QList<QPointer<QTcpSocket>> m_sockets;
 };
 
-/** @brief A test CA and a relay certificate for 127.0.0.1 signed by it, made with openssl. */
+/**
+ * @brief Made with openssl: a test CA; a relay certificate for 127.0.0.1 signed by it; one
+ * signed by it for another address; and a self-signed one for 127.0.0.1.
+ */
 struct TestCertificates
 {
+    struct KeyPair
+    {
+        QString certificate;
+        QString key;
+    };
     QString caPem;
-    QString relayCertificate;
-    QString relayKey;
+    KeyPair relay;
+    KeyPair wrongName;
+    KeyPair stranger;
 
     /** Creates them in `dir`; an error text, or empty. */
     QString create(const QString &dir);

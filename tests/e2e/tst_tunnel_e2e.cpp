@@ -120,7 +120,7 @@ private:
         m_relay.kill();
         const QString error = m_relay.start(QStringLiteral(TARNWICK_RELAY_HOST),
                                             {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                             m_certificates.relayCertificate, "--key", m_certificates.relayKey, "--refused-devices",
+                                             m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--refused-devices",
                                              refusedDevicesFile(), "--recheck-ms", "200"},
                                             QStringLiteral("listening on"));
         m_relayPort = quint16(m_relay.readyValue().toUInt());
@@ -258,6 +258,8 @@ private Q_SLOTS:
         QTest::addRow("signed 200 s ahead") << "future" << "Server refused this device: the configuration has expired";
         QTest::addRow("device without subscription") << "refused device" << "Server refused this device: no active subscription";
         QTest::addRow("nobody listens") << "closed port" << "Cannot reach server 127.0.0.1:";
+        QTest::addRow("certificate from an unknown CA") << "stranger" << "Cannot reach server 127.0.0.1:%1: its certificate is not trusted";
+        QTest::addRow("certificate for another address") << "wrong-name" << "Cannot reach server 127.0.0.1:%1: its certificate is not trusted";
     }
 
     void refusalsEndTheTunnelWithAClearError()
@@ -265,6 +267,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, error);
         QString config;
+        ChildProcess otherRelay;
         if (fault == "wrong key") {
             config = configFor(m_relayPort, device, {sandboxKeys.codeKey, QString(39, u'k')});
         } else if (fault == "wrong server") {
@@ -277,6 +280,16 @@ private Q_SLOTS:
             config = configFor(m_relayPort);
         } else if (fault == "refused device") {
             config = configFor(m_relayPort, refusedDevice);
+        } else if (fault == "stranger" || fault == "wrong-name") {
+            const auto &pair = fault == "stranger" ? m_certificates.stranger : m_certificates.wrongName;
+            const QString started = otherRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                                                     {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                                      pair.certificate, "--key", pair.key},
+                                                     QStringLiteral("listening on"));
+            QVERIFY2(started.isEmpty(), qPrintable(started));
+            const quint16 port = quint16(otherRelay.readyValue().toUInt());
+            error = error.arg(port);
+            config = configFor(port);
         } else {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -435,10 +448,18 @@ private Q_SLOTS:
         QVERIFY(open.waitForReadyRead(5000));
         QVERIFY(open.readAll().startsWith("HTTP/1.1 200"));
 
+        // Every connected client hears of the change, not only the one that asked.
+        VpnBridge onlooker(VpnEndpoint{m_dir.filePath(QStringLiteral("vpn_plugin")), {}});
+        QVERIFY(awaitOutcome(onlooker.getStatus()).ok());
+        QList<StatusEvent> seenByOnlooker;
+        connect(&onlooker, &VpnBridge::statusEvent, this, [&seenByOnlooker](const StatusEvent &event) { seenByOnlooker.append(event); });
+
         m_events.clear();
         QVERIFY(QCoro::waitFor(m_bridge->stop()).ok());
         QVERIFY(waitForEvent(VpnStatus::Disconnected));
         QCOMPARE(m_events.last().error, std::nullopt);
+        const QList<StatusEvent> expected{StatusEvent{VpnStatus::Disconnected, std::nullopt}};
+        QTRY_COMPARE(seenByOnlooker, expected);
         QVERIFY(open.state() == QAbstractSocket::UnconnectedState || open.waitForDisconnected(3000));
         QVERIFY(!acceptsConnections(QHostAddress::LocalHost, socksPort));
     }
@@ -477,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(network.listen(relayPort));
         const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
                                                 {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                 m_certificates.relayCertificate, "--key", m_certificates.relayKey, "--port",
+                                                 m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--port",
                                                  QString::number(relayPort), "--public-port", QString::number(network.port()),
                                                  "--max-clock-skew-s", "1"},
                                                 QStringLiteral("listening on"));
