@@ -6,7 +6,7 @@
 namespace wire {
 namespace {
 
-constexpr std::size_t receiveBuffer = 64 * 1024;
+constexpr std::size_t receiveBuffer = 256 * 1024;
 static_assert(receiveBuffer >= 2 * (headerSize + maxPayload));
 
 /** Reads the length-prefixed texts and numbers of a payload; any overrun fails it. */

@@ -30,7 +30,7 @@ enum class FrameType : std::uint8_t {
 };
 
 constexpr std::size_t headerSize = 7;
-constexpr std::size_t maxPayload = 16 * 1024;
+constexpr std::size_t maxPayload = 60 * 1024;
 constexpr std::uint8_t protocolVersion = 1;
 /** Bytes a stream may send before the receiver grants more; bounds every per-stream buffer. */
 constexpr std::uint32_t streamWindow = 512 * 1024;

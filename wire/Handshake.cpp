@@ -34,10 +34,21 @@ void writeFrame(TlsStream &tls, FrameType type, std::vector<std::uint8_t> payloa
     asio::async_write(tls, asio::buffer(*bytes), [bytes, done = std::move(done)](const asio::error_code &error, std::size_t) { done(error); });
 }
 
+namespace {
+// AES-128-GCM first: as strong as the tunnel needs and the cheapest with AES instructions.
+constexpr char cipherSuites[] = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+
+void tls13Only(asio::ssl::context &context)
+{
+    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_3_VERSION);
+    SSL_CTX_set_ciphersuites(context.native_handle(), cipherSuites);
+}
+} // namespace
+
 asio::ssl::context clientContext(const std::string &extraCaPem)
 {
     asio::ssl::context context(asio::ssl::context::tls_client);
-    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_3_VERSION);
+    tls13Only(context);
     context.set_default_verify_paths();
     if (!extraCaPem.empty())
         context.add_certificate_authority(asio::buffer(extraCaPem));
@@ -48,7 +59,7 @@ asio::ssl::context clientContext(const std::string &extraCaPem)
 asio::ssl::context serverContext(const std::string &certificateChainPem, const std::string &privateKeyPem)
 {
     asio::ssl::context context(asio::ssl::context::tls_server);
-    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_3_VERSION);
+    tls13Only(context);
     context.use_certificate_chain(asio::buffer(certificateChainPem));
     context.use_private_key(asio::buffer(privateKeyPem), asio::ssl::context::pem);
     return context;
