@@ -73,10 +73,10 @@ wire::OpenFailure failureOf(const asio::error_code &error)
 struct Arrival
 {
     explicit Arrival(asio::ip::tcp::socket socket, asio::ssl::context &tls)
-        : stream(std::make_unique<wire::TlsStream>(std::move(socket), tls)), timer(stream->get_executor())
+        : stream(std::make_unique<wire::TlsSocket>(std::move(socket), tls)), timer(stream->get_executor())
     {
     }
-    std::unique_ptr<wire::TlsStream> stream;
+    std::unique_ptr<wire::TlsSocket> stream;
     asio::steady_timer timer;
     bool settled = false;
 };
@@ -256,7 +256,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
                          });
     }
 
-    std::shared_ptr<wire::MuxLink> startLink(std::unique_ptr<wire::TlsStream> stream)
+    std::shared_ptr<wire::MuxLink> startLink(std::unique_ptr<wire::TlsSocket> stream)
     {
         auto self = std::make_shared<std::weak_ptr<wire::MuxLink>>();
         wire::MuxLink::Callbacks callbacks;

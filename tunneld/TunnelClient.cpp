@@ -39,9 +39,9 @@ bool isCertificateError(const asio::error_code &error)
 /** One attempt to bring up a link: resolve, connect, TLS, hello, welcome; within one time limit. */
 struct TunnelClient::Dial
 {
-    explicit Dial(asio::io_context &io, asio::ssl::context &tls) : resolver(io), tls(std::make_unique<wire::TlsStream>(io, tls)), timer(io) {}
+    explicit Dial(asio::io_context &io, asio::ssl::context &tls) : resolver(io), tls(std::make_unique<wire::TlsSocket>(io, tls)), timer(io) {}
     asio::ip::tcp::resolver resolver;
-    std::unique_ptr<wire::TlsStream> tls;
+    std::unique_ptr<wire::TlsSocket> tls;
     asio::steady_timer timer;
     bool over = false;
 };
@@ -174,7 +174,7 @@ void TunnelClient::dial()
     });
 }
 
-void TunnelClient::admitted(std::unique_ptr<wire::TlsStream> tls, const std::string &session)
+void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session)
 {
     m_session = session;
     std::weak_ptr<TunnelClient> weak = shared_from_this();

@@ -54,7 +54,7 @@ private:
     struct Dial;
     void acceptOn(asio::ip::tcp::acceptor &acceptor, bool socks);
     void dial();
-    void admitted(std::unique_ptr<wire::TlsStream> tls, const std::string &session);
+    void admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session);
     void linkLost();
     void fail(const std::string &error);
     void releaseWaiters(const std::shared_ptr<wire::MuxLink> &link);

@@ -5,10 +5,10 @@
 
 namespace wire {
 
-void readFrame(TlsStream &tls, FrameHandler done)
+void readFrame(TlsSocket &tls, FrameHandler done)
 {
     auto header = std::make_shared<std::array<std::uint8_t, headerSize>>();
-    asio::async_read(tls, asio::buffer(*header), [&tls, header, done = std::move(done)](const asio::error_code &error, std::size_t) mutable {
+    tls.async_read_exactly(asio::buffer(*header), [&tls, header, done = std::move(done)](const asio::error_code &error, std::size_t) mutable {
         if (error) {
             done(error, FrameType::Hello, {});
             return;
@@ -21,17 +21,17 @@ void readFrame(TlsStream &tls, FrameHandler done)
             return;
         }
         auto payload = std::make_shared<std::vector<std::uint8_t>>(length);
-        asio::async_read(tls, asio::buffer(*payload), [type = FrameType(h[0]), payload, done = std::move(done)](const asio::error_code &error, std::size_t) {
+        tls.async_read_exactly(asio::buffer(*payload), [type = FrameType(h[0]), payload, done = std::move(done)](const asio::error_code &error, std::size_t) {
             done(error, type, std::move(*payload));
         });
     });
 }
 
-void writeFrame(TlsStream &tls, FrameType type, std::vector<std::uint8_t> payload, std::function<void(const asio::error_code &)> done)
+void writeFrame(TlsSocket &tls, FrameType type, std::vector<std::uint8_t> payload, std::function<void(const asio::error_code &)> done)
 {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     appendFrame(*bytes, type, 0, payload);
-    asio::async_write(tls, asio::buffer(*bytes), [bytes, done = std::move(done)](const asio::error_code &error, std::size_t) { done(error); });
+    tls.async_write(asio::buffer(*bytes), [bytes, done = std::move(done)](const asio::error_code &error, std::size_t) { done(error); });
 }
 
 namespace {
@@ -65,7 +65,7 @@ asio::ssl::context serverContext(const std::string &certificateChainPem, const s
     return context;
 }
 
-void expectPeerName(TlsStream &tls, const std::string &host)
+void expectPeerName(TlsSocket &tls, const std::string &host)
 {
     X509_VERIFY_PARAM *param = SSL_get0_param(tls.native_handle());
     asio::error_code error;

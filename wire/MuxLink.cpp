@@ -30,7 +30,7 @@ std::string describe(const asio::error_code &error)
 
 } // namespace
 
-MuxLink::MuxLink(std::unique_ptr<TlsStream> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive)
+MuxLink::MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive)
     : m_tls(std::move(tls)), m_callbacks(std::move(callbacks)), m_keepAlive(keepAlive), m_timer(m_tls->get_executor())
 {
 }
@@ -209,7 +209,7 @@ void MuxLink::flush()
     m_writing.swap(m_pending);
     m_pending.clear();
     m_writeBusy = true;
-    asio::async_write(*m_tls, asio::buffer(m_writing), [self = shared_from_this()](const asio::error_code &error, std::size_t) {
+    m_tls->async_write(asio::buffer(m_writing), [self = shared_from_this()](const asio::error_code &error, std::size_t) {
         self->m_writeBusy = false;
         if (self->m_closed)
             return;

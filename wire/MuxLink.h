@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "TlsSocket.h"
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -15,7 +16,6 @@
 
 namespace wire {
 
-using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
 class MuxStream;
 
 /**
@@ -42,7 +42,7 @@ public:
         std::function<void(const std::string &reason)> onClosed;
     };
 
-    MuxLink(std::unique_ptr<TlsStream> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive);
+    MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive);
     ~MuxLink();
 
     void start();
@@ -77,7 +77,7 @@ private:
     void forget(std::uint32_t id);
     void tick();
 
-    std::unique_ptr<TlsStream> m_tls;
+    std::unique_ptr<TlsSocket> m_tls;
     Callbacks m_callbacks;
     std::chrono::milliseconds m_keepAlive;
     asio::steady_timer m_timer;
