@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addRow("unknown type") << QByteArray::fromHex("63000000010000");
-        QTest::addRow("payload over 16 KiB") << QByteArray::fromHex("06000000014001");
+        QTest::addRow("payload over 60 KiB") << QByteArray::fromHex("0600000001f001");
     }
 
     void malformedFramesFailTheReader()
