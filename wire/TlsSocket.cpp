@@ -1,5 +1,6 @@
 #include "TlsSocket.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -16,6 +17,8 @@ void clearErrors()
     ERR_clear_error();
     errno = 0;
 }
+
+constexpr long writeBufferSize = 64 * 1024;
 
 int clampedSize(std::size_t size)
 {
@@ -44,10 +47,18 @@ void TlsSocket::async_handshake(asio::ssl::stream_base::handshake_type type, std
 {
     asio::error_code error;
     m_socket.non_blocking(true, error);
-    if (error || SSL_set_fd(m_ssl, int(m_socket.native_handle())) != 1) {
-        asio::post(get_executor(), [done = std::move(done), error] { done(error ? error : asio::error::bad_descriptor); });
+    // Reads come from the socket; writes gather in a buffer in front of it, so that several
+    // TLS records leave in one system call (flushed at the end of every write).
+    BIO *socketBio = error ? nullptr : BIO_new_socket(int(m_socket.native_handle()), BIO_NOCLOSE);
+    BIO *writeBuffer = socketBio ? BIO_new(BIO_f_buffer()) : nullptr;
+    if (!writeBuffer || BIO_set_write_buffer_size(writeBuffer, writeBufferSize) != 1) {
+        BIO_free(socketBio);
+        BIO_free(writeBuffer);
+        asio::post(get_executor(), [done = std::move(done), error] { done(error ? error : asio::error::no_memory); });
         return;
     }
+    BIO_up_ref(socketBio); // one reference for each direction
+    SSL_set_bio(m_ssl, socketBio, BIO_push(writeBuffer, socketBio));
     if (type == asio::ssl::stream_base::client)
         SSL_set_connect_state(m_ssl);
     else
@@ -106,7 +117,13 @@ void TlsSocket::async_write(asio::const_buffer buffer, Handler done)
                     return classify(result, error);
                 *written += std::size_t(result);
             }
-            return Step::Done;
+            clearErrors();
+            if (BIO_flush(SSL_get_wbio(m_ssl)) == 1)
+                return Step::Done;
+            if (BIO_should_retry(SSL_get_wbio(m_ssl)))
+                return Step::WantWrite;
+            error = errno != 0 ? asio::error_code(errno, asio::error::get_system_category()) : asio::error_code(asio::error::broken_pipe);
+            return Step::Failed;
         },
         [written, done = std::move(done)](const asio::error_code &error) { done(error, *written); });
 }

@@ -11,6 +11,9 @@ namespace wire {
  * @brief TLS straight on a non-blocking TCP socket: OpenSSL reads and writes the socket itself
  * and Asio only reports readiness. Compared with `asio::ssl::stream` this saves a copy through
  * a memory BIO and a handler per TLS record, which is most of the tunnel's cost at high rates.
+ * Written records gather in a 64 KiB buffer that every write flushes; the few bytes OpenSSL may
+ * write on its own while reading (a key update's answer) leave with the next write, at the
+ * latest the link's next keep-alive.
  *
  * At most one read and one write may be under way at a time. The object must outlive its
  * handlers (each user keeps its owner alive in its handlers).
