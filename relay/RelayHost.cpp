@@ -14,7 +14,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -33,45 +34,62 @@ bool listed(const QString &path, const std::string &deviceId)
     return QString::fromUtf8(file.readAll()).split(u'\n').contains(QString::fromStdString(deviceId));
 }
 
-int usage()
+struct HostOptions
 {
-    std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N]\n", stderr);
-    return 2;
+    relay::RelaySettings settings;
+    QString refusedDevices;
+    std::string profilePath;
+};
+
+std::optional<HostOptions> parse(int argc, char **argv)
+{
+    if (argc % 2 == 0)
+        return std::nullopt;
+    HostOptions options;
+    relay::RelaySettings &settings = options.settings;
+    try {
+        for (int i = 1; i + 1 < argc; i += 2) {
+            const std::string option = argv[i];
+            const char *value = argv[i + 1];
+            if (option == "--profile")
+                options.profilePath = value;
+            else if (option == "--cert")
+                settings.certificateChainPem = readFile(value);
+            else if (option == "--key")
+                settings.privateKeyPem = readFile(value);
+            else if (option == "--port")
+                settings.listenPort = std::uint16_t(std::stoi(value));
+            else if (option == "--public-port")
+                settings.publicPort = std::uint16_t(std::stoi(value));
+            else if (option == "--max-clock-skew-s")
+                settings.maxClockSkew = std::chrono::seconds(std::stoi(value));
+            else if (option == "--refused-devices")
+                options.refusedDevices = QString::fromLocal8Bit(value);
+            else if (option == "--recheck-ms")
+                settings.subscriptionRecheck = std::chrono::milliseconds(std::stoi(value));
+            else
+                return std::nullopt;
+        }
+    } catch (const std::logic_error &) { // a number that is not one
+        return std::nullopt;
+    }
+    if (options.profilePath.empty())
+        return std::nullopt;
+    return options;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    relay::RelaySettings settings;
-    QString refusedDevices;
-    std::string profilePath;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        const char *value = argv[i + 1];
-        if (option == "--profile") {
-            profilePath = value;
-        } else if (option == "--cert") {
-            settings.certificateChainPem = readFile(value);
-        } else if (option == "--key") {
-            settings.privateKeyPem = readFile(value);
-        } else if (option == "--port") {
-            settings.listenPort = std::uint16_t(std::stoi(value));
-        } else if (option == "--public-port") {
-            settings.publicPort = std::uint16_t(std::stoi(value));
-        } else if (option == "--max-clock-skew-s") {
-            settings.maxClockSkew = std::chrono::seconds(std::stoi(value));
-        } else if (option == "--refused-devices") {
-            refusedDevices = QString::fromLocal8Bit(value);
-        } else if (option == "--recheck-ms") {
-            settings.subscriptionRecheck = std::chrono::milliseconds(std::stoi(value));
-        } else {
-            return usage();
-        }
+    auto parsed = parse(argc, argv);
+    if (!parsed) {
+        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N]\n", stderr);
+        return 2;
     }
-    if (argc % 2 == 0 || profilePath.empty())
-        return usage();
-    const Profile profile = Profile::fromJson(QByteArray::fromStdString(readFile(profilePath.c_str())));
+    relay::RelaySettings &settings = parsed->settings;
+    const QString refusedDevices = parsed->refusedDevices;
+    const Profile profile = Profile::fromJson(QByteArray::fromStdString(readFile(parsed->profilePath.c_str())));
     settings.codeKey = profile.codeKey.toStdString();
     settings.signKey = profile.signKey.toStdString();
 
