@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace relay {
+
+/** The answer to "does this device have an active subscription"; call it once, from any thread. */
+using SubscriptionAnswer = std::function<void(bool active)>;
+/**
+ * The relay's question to its host, asked on the relay's thread at every handshake and again
+ * every `RelaySettings::subscriptionRecheck` for each running session.
+ */
+using SubscriptionCheck = std::function<void(const std::string &deviceId, SubscriptionAnswer answer)>;
+
+struct RelaySettings
+{
+    std::string listenAddress = "127.0.0.1";
+    std::uint16_t listenPort = 0; ///< 0: any free port (see `Relay::port`)
+    /** The address clients' configurations name as remote_ip; empty: `listenAddress`. */
+    std::string publicHost;
+    /** The port configurations name as remote_port (behind a port forward); 0: the listening port. */
+    std::uint16_t publicPort = 0;
+    std::string certificateChainPem;
+    std::string privateKeyPem;
+    std::string codeKey;
+    std::string signKey;
+    std::chrono::seconds maxClockSkew{120};
+    std::chrono::milliseconds handshakeTimeLimit{10000};
+    std::chrono::milliseconds connectTimeLimit{10000};
+    std::chrono::milliseconds subscriptionRecheck{60000};
+    /** How long a session outlives its last link, for a client that reconnects. */
+    std::chrono::milliseconds sessionGrace{600000};
+    std::chrono::milliseconds keepAlive{15000};
+};
+
+/**
+ * @brief The remote end of the tunnel: accepts TLS connections, admits a client whose code and
+ * signature match the keys and whose device has an active subscription, grants it a session,
+ * and connects the streams it opens to their targets. Runs on its own thread.
+ */
+class Relay
+{
+public:
+    Relay(RelaySettings settings, SubscriptionCheck check);
+    ~Relay();
+    Relay(const Relay &) = delete;
+    Relay &operator=(const Relay &) = delete;
+
+    /** Opens the listening socket and starts serving; an error text, or empty when it runs. */
+    std::string start();
+    /** The port it listens on, once started. */
+    std::uint16_t port() const;
+    /** Closes every connection and stops the thread; also done by the destructor. */
+    void stop();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
+};
+
+} // namespace relay

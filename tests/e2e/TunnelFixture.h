@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpServer>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+/**
+ * @brief A web server on loopback that answers every request with the same body and counts
+ * the connections it was given. Paths starting with "/slow" get the body in small pieces
+ * over a few seconds.
+ */
+class LoopbackWebServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LoopbackWebServer(QByteArray body, QObject *parent = nullptr);
+    bool listen(const QHostAddress &address);
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+    const QByteArray &body() const { return m_body; }
+    /** The request heads received so far. */
+    const QList<QByteArray> &requests() const { return m_requests; }
+
+private:
+    void serve(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    int m_connections = 0;
+    QList<QByteArray> m_requests;
+};
+
+/** @brief A TCP forwarder on loopback standing in for the network, which can cut every connection. */
+class LoopbackForwarder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LoopbackForwarder(QObject *parent = nullptr);
+    bool listen(quint16 targetPort);
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+    /** Drops every connection it carries, as a broken network would. */
+    void cutAll();
+
+private:
+    QTcpServer m_server;
+    quint16 m_targetPort = 0;
+    int m_connections = 0;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+/**
+ * @brief Made with openssl: a test CA; a relay certificate for 127.0.0.1 signed by it; one
+ * signed by it for another address; and a self-signed one for 127.0.0.1.
+ */
+struct TestCertificates
+{
+    struct KeyPair
+    {
+        QString certificate;
+        QString key;
+    };
+    QString caPem;
+    KeyPair relay;
+    KeyPair wrongName;
+    KeyPair stranger;
+
+    /** Creates them in `dir`; an error text, or empty. */
+    QString create(const QString &dir);
+};
+
+/** @brief A child process that is killed when the test ends. */
+class ChildProcess
+{
+public:
+    ~ChildProcess();
+    QProcess &process() { return m_process; }
+    /** Starts the program and waits until it wrote a line starting with `readyPrefix` (or, if empty, until it started). */
+    QString start(const QString &program, const QStringList &arguments, const QString &readyPrefix = {}, int timeoutMs = 10000);
+    /** The rest of the ready line. */
+    QString readyValue() const { return m_readyValue; }
+    void kill();
+
+private:
+    QProcess m_process;
+    QString m_readyValue;
+};

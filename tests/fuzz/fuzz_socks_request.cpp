@@ -1,0 +1,16 @@
+// The SOCKS5 proxy's readers: greeting, then request.
+#include "ProxyRequest.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    const auto greeting = proxy::readSocksGreeting(bytes);
+    if (greeting.consumed > size)
+        __builtin_trap();
+    const auto request = proxy::readSocksRequest(bytes.subspan(greeting.consumed));
+    if (request.progress == proxy::Progress::Done && (request.consumed > size - greeting.consumed || !wire::isTargetHost(request.target.host)))
+        __builtin_trap();
+    return 0;
+}

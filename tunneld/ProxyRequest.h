@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Frame.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+/** Readers of what a local application sends to the proxies before its bytes are tunnelled. */
+namespace proxy {
+
+enum class Progress { NeedMore, Done, Refused };
+
+/** SOCKS5 (RFC 1928) method negotiation: the client must offer "no authentication". */
+struct SocksGreeting
+{
+    Progress progress = Progress::NeedMore;
+    std::size_t consumed = 0;
+};
+SocksGreeting readSocksGreeting(std::span<const std::uint8_t> bytes);
+
+/** A SOCKS5 request; only CONNECT is served. A refused request carries the reply code. */
+struct SocksRequest
+{
+    Progress progress = Progress::NeedMore;
+    std::size_t consumed = 0;
+    wire::Target target;
+    std::uint8_t replyCode = 0;
+};
+SocksRequest readSocksRequest(std::span<const std::uint8_t> bytes);
+/** The ten-byte SOCKS5 reply with `code` (0 = succeeded). */
+std::string socksReply(std::uint8_t code);
+
+/** The longest request head the HTTP proxy reads. */
+constexpr std::size_t maxHttpHead = 16 * 1024;
+
+/**
+ * An HTTP proxy request: CONNECT to a host and port, or an absolute "http://" URI whose request
+ * is forwarded with an origin-form target and "Connection: close". Anything else (a request for
+ * the proxy itself, an unsupported scheme, a malformed head) is refused with 400.
+ */
+struct HttpRequest
+{
+    Progress progress = Progress::NeedMore;
+    bool tunnel = false;      ///< CONNECT
+    std::size_t consumed = 0; ///< bytes of the head, with its blank line
+    wire::Target target;
+    std::string forwardedHead; ///< for a forwarded request: the head to send to the target
+};
+HttpRequest readHttpRequest(std::string_view bytes);
+
+inline constexpr std::string_view httpConnected = "HTTP/1.1 200 Connection established\r\n\r\n";
+inline constexpr std::string_view httpBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+inline constexpr std::string_view httpBadGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+inline constexpr std::string_view httpGatewayTimeout = "HTTP/1.1 504 Gateway Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+} // namespace proxy

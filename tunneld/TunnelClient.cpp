@@ -1,0 +1,259 @@
+#include "TunnelClient.h"
+
+#include "Handshake.h"
+#include "ProxySession.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+namespace {
+
+/** Connections that may wait for a link being dialled. */
+constexpr std::size_t maxWaiters = 256;
+/** A link that keeps dropping is given up after this many redials within `redialWindow`. */
+constexpr std::size_t maxRedials = 3;
+constexpr auto redialWindow = std::chrono::minutes(1);
+
+std::string refusalText(wire::Refusal why)
+{
+    switch (why) {
+    case wire::Refusal::BadSignature: return "Server refused this device: the configuration's signature is not valid";
+    case wire::Refusal::StaleTime: return "Server refused this device: the configuration has expired; check the computer's date and time";
+    case wire::Refusal::NoSubscription: return "Server refused this device: no active subscription";
+    case wire::Refusal::UnknownSession: return "Server refused this device: the session has ended; connect again";
+    case wire::Refusal::Busy: return "The server is busy; try again later";
+    case wire::Refusal::Malformed:
+    case wire::Refusal::None: break;
+    }
+    return "Server refused this device";
+}
+
+bool isCertificateError(const asio::error_code &error)
+{
+    return error.category() == asio::error::get_ssl_category()
+        && ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
+}
+
+} // namespace
+
+/** One attempt to bring up a link: resolve, connect, TLS, hello, welcome; within one time limit. */
+struct TunnelClient::Dial
+{
+    explicit Dial(asio::io_context &io, asio::ssl::context &tls) : resolver(io), tls(std::make_unique<wire::TlsSocket>(io, tls)), timer(io) {}
+    asio::ip::tcp::resolver resolver;
+    std::unique_ptr<wire::TlsSocket> tls;
+    asio::steady_timer timer;
+    bool over = false;
+};
+
+TunnelClient::TunnelClient(asio::io_context &io, TunnelSettings settings, StatusReport report)
+    : m_io(io)
+    , m_settings(std::move(settings))
+    , m_report(std::move(report))
+    , m_tls(wire::clientContext(m_settings.extraCaPem))
+    , m_socksAcceptor(io)
+    , m_httpAcceptor(io)
+{
+}
+
+std::string TunnelClient::listen()
+{
+    const auto loopback = asio::ip::address_v4::loopback();
+    for (auto [acceptor, port] : {std::pair{&m_socksAcceptor, m_settings.socksPort}, std::pair{&m_httpAcceptor, m_settings.httpPort}}) {
+        asio::error_code error;
+        const asio::ip::tcp::endpoint endpoint(loopback, port);
+        acceptor->open(endpoint.protocol(), error);
+        if (!error)
+            acceptor->set_option(asio::socket_base::reuse_address(true), error);
+        if (!error)
+            acceptor->bind(endpoint, error);
+        if (!error)
+            acceptor->listen(asio::socket_base::max_listen_connections, error);
+        if (error == asio::error::address_in_use)
+            return "Port " + std::to_string(port) + " is already in use";
+        if (error)
+            return "Cannot open the local proxy on port " + std::to_string(port) + ": " + error.message();
+    }
+    acceptOn(m_socksAcceptor, true);
+    acceptOn(m_httpAcceptor, false);
+    return {};
+}
+
+void TunnelClient::acceptOn(asio::ip::tcp::acceptor &acceptor, bool socks)
+{
+    acceptor.async_accept([this, self = shared_from_this(), &acceptor, socks](const asio::error_code &error, asio::ip::tcp::socket socket) {
+        if (m_stopped)
+            return;
+        if (!error)
+            ProxySession::begin(std::move(socket), self, socks ? ProxySession::Kind::Socks5 : ProxySession::Kind::Http);
+        acceptOn(acceptor, socks);
+    });
+}
+
+void TunnelClient::connect()
+{
+    m_report(TunnelState::Connecting, {});
+    dial();
+}
+
+void TunnelClient::dial()
+{
+    auto attempt = std::make_shared<Dial>(m_io, m_tls);
+    auto self = shared_from_this();
+    const auto giveUp = [this, self, attempt](const std::string &error) {
+        if (attempt->over)
+            return;
+        attempt->over = true;
+        attempt->timer.cancel();
+        asio::error_code ignored;
+        attempt->tls->lowest_layer().close(ignored);
+        if (!m_stopped)
+            fail(m_connected ? "Lost the connection to server " + serverName() : error);
+    };
+    const std::string unreachable = "Cannot reach server " + serverName();
+
+    attempt->timer.expires_after(m_settings.connectTimeLimit);
+    attempt->timer.async_wait([giveUp, unreachable](const asio::error_code &error) {
+        if (!error)
+            giveUp(unreachable + ": no answer in time");
+    });
+    attempt->resolver.async_resolve(m_settings.remoteHost, std::to_string(m_settings.remotePort),
+        [this, self, attempt, giveUp, unreachable](const asio::error_code &error, asio::ip::tcp::resolver::results_type endpoints) {
+        if (attempt->over || m_stopped)
+            return;
+        if (error) {
+            giveUp(unreachable + ": the name is unknown");
+            return;
+        }
+        asio::async_connect(attempt->tls->lowest_layer(), endpoints, [this, self, attempt, giveUp, unreachable](const asio::error_code &error, const asio::ip::tcp::endpoint &) {
+            if (attempt->over || m_stopped)
+                return;
+            if (error) {
+                giveUp(unreachable);
+                return;
+            }
+            asio::error_code ignored;
+            attempt->tls->lowest_layer().set_option(asio::ip::tcp::no_delay(true), ignored);
+            wire::expectPeerName(*attempt->tls, m_settings.remoteHost);
+            attempt->tls->async_handshake(asio::ssl::stream_base::client, [this, self, attempt, giveUp, unreachable](const asio::error_code &error) {
+                if (attempt->over || m_stopped)
+                    return;
+                if (error) {
+                    giveUp(isCertificateError(error) ? unreachable + ": its certificate is not trusted" : unreachable + ": the secure connection failed");
+                    return;
+                }
+                wire::Hello hello = m_settings.credentials;
+                hello.session = m_session;
+                wire::writeFrame(*attempt->tls, wire::FrameType::Hello, wire::encode(hello), [this, self, attempt, giveUp, unreachable](const asio::error_code &error) {
+                    if (attempt->over || m_stopped)
+                        return;
+                    if (error) {
+                        giveUp(unreachable + ": the server closed the connection");
+                        return;
+                    }
+                    wire::readFrame(*attempt->tls, [this, self, attempt, giveUp, unreachable](const asio::error_code &error, wire::FrameType type, std::vector<std::uint8_t> payload) {
+                        if (attempt->over || m_stopped)
+                            return;
+                        const auto welcome = error || type != wire::FrameType::Welcome ? std::nullopt : wire::decodeWelcome(payload);
+                        if (!welcome) {
+                            giveUp(unreachable + ": the server closed the connection");
+                            return;
+                        }
+                        if (welcome->refusal != wire::Refusal::None || welcome->session.empty()) {
+                            m_connected = false; // a refusal is told as it is, even on a redial
+                            giveUp(refusalText(welcome->refusal));
+                            return;
+                        }
+                        attempt->over = true;
+                        attempt->timer.cancel();
+                        admitted(std::move(attempt->tls), welcome->session);
+                    });
+                });
+            });
+        });
+    });
+}
+
+void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session)
+{
+    m_session = session;
+    std::weak_ptr<TunnelClient> weak = shared_from_this();
+    wire::MuxLink::Callbacks callbacks;
+    callbacks.onGoAway = [weak](wire::Refusal why) {
+        if (const auto self = weak.lock())
+            self->m_endedBecause = why == wire::Refusal::NoSubscription ? "Server refused this device: the subscription has ended" : refusalText(why);
+    };
+    callbacks.onClosed = [weak](const std::string &) {
+        if (const auto self = weak.lock())
+            self->linkLost();
+    };
+    m_link = std::make_shared<wire::MuxLink>(std::move(tls), std::move(callbacks), m_settings.keepAlive);
+    m_link->start();
+    if (!m_connected) {
+        m_connected = true;
+        m_report(TunnelState::Connected, {});
+    }
+    releaseWaiters(m_link);
+}
+
+void TunnelClient::linkLost()
+{
+    m_link.reset();
+    if (m_stopped)
+        return;
+    if (!m_endedBecause.empty()) {
+        fail(m_endedBecause);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_redials, [now](auto at) { return now - at > redialWindow; });
+    if (m_redials.size() >= maxRedials) {
+        fail("Lost the connection to server " + serverName());
+        return;
+    }
+    m_redials.push_back(now);
+    dial();
+}
+
+void TunnelClient::fail(const std::string &error)
+{
+    stop();
+    m_report(TunnelState::Disconnected, error);
+}
+
+void TunnelClient::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    asio::error_code ignored;
+    m_socksAcceptor.close(ignored);
+    m_httpAcceptor.close(ignored);
+    if (const auto link = std::move(m_link))
+        link->close("the tunnel stopped");
+    releaseWaiters(nullptr);
+}
+
+void TunnelClient::withLink(std::function<void(std::shared_ptr<wire::MuxLink>)> use)
+{
+    if (m_link && m_link->isOpen())
+        use(m_link);
+    else if (m_stopped || m_waiters.size() >= maxWaiters)
+        use(nullptr);
+    else
+        m_waiters.push_back(std::move(use));
+}
+
+void TunnelClient::releaseWaiters(const std::shared_ptr<wire::MuxLink> &link)
+{
+    auto waiters = std::move(m_waiters);
+    m_waiters.clear();
+    for (auto &use : waiters)
+        use(link);
+}
+
+std::string TunnelClient::serverName() const
+{
+    const bool ipv6 = m_settings.remoteHost.find(':') != std::string::npos;
+    return (ipv6 ? "[" + m_settings.remoteHost + "]" : m_settings.remoteHost) + ":" + std::to_string(m_settings.remotePort);
+}

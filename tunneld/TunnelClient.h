@@ -1,0 +1,76 @@
+#pragma once
+
+#include "MuxLink.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+/** What one "start" asks of the tunnel, taken from the checked configuration. */
+struct TunnelSettings
+{
+    std::string remoteHost;
+    std::uint16_t remotePort = 0;
+    std::uint16_t socksPort = 0;
+    std::uint16_t httpPort = 0;
+    wire::Hello credentials; ///< device, code, time and sign; the session is added by the tunnel
+    std::string extraCaPem;  ///< a CA the server's certificate may chain to, besides the system's
+    std::chrono::milliseconds requestTimeLimit{30000};
+    std::chrono::milliseconds connectTimeLimit{10000};
+    std::chrono::milliseconds keepAlive{15000};
+};
+
+enum class TunnelState { Disconnected, Connecting, Connected };
+/** A status change; `error` is empty unless the tunnel failed or ended on its own. */
+using StatusReport = std::function<void(TunnelState state, const std::string &error)>;
+
+/**
+ * @brief The tunnel service's side of one tunnel: the local SOCKS5 and HTTP proxies on
+ * 127.0.0.1 and the authenticated link to the relay that carries their connections.
+ *
+ * The first link is admitted with the configuration's signature and yields a session; when a
+ * link drops, the tunnel dials again at once with that session, so a tunnel keeps running for
+ * as long as the relay keeps the session. Lives on the engine's Asio thread.
+ */
+class TunnelClient : public std::enable_shared_from_this<TunnelClient>
+{
+public:
+    TunnelClient(asio::io_context &io, TunnelSettings settings, StatusReport report);
+
+    /** Opens both proxies; an error text a user can act on, or empty. */
+    std::string listen();
+    /** Dials the relay; reports connected or disconnected with the reason. */
+    void connect();
+    /** Closes the proxies, the link and every connection; reports nothing. */
+    void stop();
+
+    /** Runs `use` with the open link, at once or once it is up; with null when there is none. */
+    void withLink(std::function<void(std::shared_ptr<wire::MuxLink>)> use);
+    const TunnelSettings &settings() const { return m_settings; }
+
+private:
+    struct Dial;
+    void acceptOn(asio::ip::tcp::acceptor &acceptor, bool socks);
+    void dial();
+    void admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session);
+    void linkLost();
+    void fail(const std::string &error);
+    void releaseWaiters(const std::shared_ptr<wire::MuxLink> &link);
+    std::string serverName() const;
+
+    asio::io_context &m_io;
+    TunnelSettings m_settings;
+    StatusReport m_report;
+    asio::ssl::context m_tls;
+    asio::ip::tcp::acceptor m_socksAcceptor;
+    asio::ip::tcp::acceptor m_httpAcceptor;
+    std::shared_ptr<wire::MuxLink> m_link;
+    std::string m_session;
+    std::string m_endedBecause;
+    std::vector<std::function<void(std::shared_ptr<wire::MuxLink>)>> m_waiters;
+    std::vector<std::chrono::steady_clock::time_point> m_redials;
+    bool m_stopped = false;
+    bool m_connected = false;
+};

@@ -1,0 +1,48 @@
+#include "TunnelEngine.h"
+
+#include <future>
+
+TunnelEngine::TunnelEngine() : m_work(asio::make_work_guard(m_io)), m_thread([this] { m_io.run(); }) {}
+
+TunnelEngine::~TunnelEngine()
+{
+    stop();
+    m_work.reset();
+    asio::post(m_io, [this] { m_io.stop(); });
+    m_thread.join();
+}
+
+std::string TunnelEngine::start(TunnelSettings settings, StatusReport report)
+{
+    std::promise<std::string> opened;
+    asio::post(m_io, [this, &opened, settings = std::move(settings), report = std::move(report)]() mutable {
+        if (const auto running = std::move(m_client))
+            running->stop();
+        try {
+            m_client = std::make_shared<TunnelClient>(m_io, std::move(settings), std::move(report));
+        } catch (const std::exception &) {
+            opened.set_value("The tunnel service cannot set up secure connections");
+            return;
+        }
+        std::string error = m_client->listen();
+        if (error.empty()) {
+            m_client->connect();
+        } else {
+            m_client->stop();
+            m_client.reset();
+        }
+        opened.set_value(std::move(error));
+    });
+    return opened.get_future().get();
+}
+
+void TunnelEngine::stop()
+{
+    std::promise<void> stopped;
+    asio::post(m_io, [this, &stopped] {
+        if (const auto running = std::move(m_client))
+            running->stop();
+        stopped.set_value();
+    });
+    stopped.get_future().wait();
+}

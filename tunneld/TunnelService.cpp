@@ -1,0 +1,118 @@
+#include "TunnelService.h"
+
+#include "tunnel/TunnelConfig.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+
+ChannelMessage::Reply success(qint64 id, const QJsonValue &result = true)
+{
+    return {id, result, false, {}, {}};
+}
+
+ChannelMessage::Reply failure(qint64 id, const QString &code, const QString &message)
+{
+    return {id, {}, true, code, message};
+}
+
+const char *nameOf(TunnelState state)
+{
+    switch (state) {
+    case TunnelState::Disconnected: return "disconnected";
+    case TunnelState::Connecting: return "connecting";
+    case TunnelState::Connected: return "connected";
+    }
+    return "?";
+}
+
+TunnelSettings settingsFor(const TunnelConfig &config, const TunnelService::Options &options)
+{
+    TunnelSettings settings;
+    settings.remoteHost = config.remoteIp.toStdString();
+    settings.remotePort = std::uint16_t(config.remotePort.toUInt());
+    settings.socksPort = std::uint16_t(config.socksPort.toUInt());
+    settings.httpPort = std::uint16_t(config.httpPort.toUInt());
+    settings.credentials = {config.deviceId.toStdString(), config.code.toStdString(), std::to_string(config.time), config.sign.toStdString(), {}};
+    settings.extraCaPem = options.extraCaPem.toStdString();
+    settings.requestTimeLimit = options.requestTimeLimit;
+    return settings;
+}
+
+} // namespace
+
+TunnelService::TunnelService(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_channel([this](const ChannelMessage::Request &request) { return handle(request); })
+{
+}
+
+QString TunnelService::listen(const QString &socketPath)
+{
+    return m_channel.listen(socketPath);
+}
+
+ChannelMessage::Reply TunnelService::handle(const ChannelMessage::Request &request)
+{
+    if (request.method == QLatin1String("start"))
+        return start(request.id, request.arguments);
+    if (request.method == QLatin1String("stop")) {
+        ++m_generation;
+        m_engine.stop();
+        setStatus(TunnelState::Disconnected, {});
+        return success(request.id);
+    }
+    if (request.method == QLatin1String("getStatus"))
+        return success(request.id, statusMap());
+    return failure(request.id, QStringLiteral("unknown_method"), QStringLiteral("Unknown method"));
+}
+
+ChannelMessage::Reply TunnelService::start(qint64 id, const QJsonObject &arguments)
+{
+    const QJsonValue text = arguments.value(QStringLiteral("config"));
+    if (!text.isString())
+        return failure(id, QStringLiteral("config_rejected"), QStringLiteral("Invalid tunnel configuration: \"config\" must be a text"));
+    const auto config = TunnelConfig::fromText(text.toString());
+    if (!config.ok()) // the running tunnel, if any, stays as it is
+        return failure(id, QStringLiteral("config_rejected"), config.error());
+
+    const quint64 generation = ++m_generation;
+    QPointer<TunnelService> self(this);
+    const std::string error = m_engine.start(settingsFor(config.value(), m_options), [self, generation](TunnelState state, const std::string &error) {
+        QMetaObject::invokeMethod(
+            self, [self, generation, state, error] { if (self) self->report(generation, state, QString::fromStdString(error)); }, Qt::QueuedConnection);
+    });
+    if (!error.empty()) {
+        setStatus(TunnelState::Disconnected, QString::fromStdString(error));
+        return failure(id, QStringLiteral("start_failed"), QString::fromStdString(error));
+    }
+    setStatus(TunnelState::Connecting, {});
+    return success(id);
+}
+
+void TunnelService::report(quint64 generation, TunnelState state, const QString &error)
+{
+    if (generation == m_generation)
+        setStatus(state, error);
+}
+
+void TunnelService::setStatus(TunnelState state, const QString &error)
+{
+    if (state == m_state && error == m_error)
+        return;
+    m_state = state;
+    m_error = error;
+    if (error.isEmpty())
+        qInfo().noquote() << "Tunnel" << nameOf(state);
+    else
+        qInfo().noquote() << "Tunnel" << nameOf(state) << "-" << error;
+    m_channel.broadcast({QString::fromLatin1(ChannelMessage::statusEventName), statusMap()});
+}
+
+QJsonObject TunnelService::statusMap() const
+{
+    QJsonObject map{{QStringLiteral("status"), int(m_state)}};
+    if (!m_error.isEmpty())
+        map.insert(QStringLiteral("error"), m_error);
+    return map;
+}

@@ -1,0 +1,176 @@
+#include "Frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wire {
+namespace {
+
+constexpr std::size_t receiveBuffer = 256 * 1024;
+static_assert(receiveBuffer >= 2 * (headerSize + maxPayload));
+
+/** Reads the length-prefixed texts and numbers of a payload; any overrun fails it. */
+class PayloadReader
+{
+public:
+    explicit PayloadReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::optional<std::uint8_t> byte()
+    {
+        if (m_at + 1 > m_bytes.size())
+            return std::nullopt;
+        return m_bytes[m_at++];
+    }
+    std::optional<std::uint16_t> u16()
+    {
+        if (m_at + 2 > m_bytes.size())
+            return std::nullopt;
+        const std::uint16_t value = std::uint16_t(m_bytes[m_at] << 8 | m_bytes[m_at + 1]);
+        m_at += 2;
+        return value;
+    }
+    std::optional<std::string> text()
+    {
+        const auto length = byte();
+        if (!length || m_at + *length > m_bytes.size())
+            return std::nullopt;
+        std::string value(reinterpret_cast<const char *>(m_bytes.data() + m_at), *length);
+        m_at += *length;
+        return value;
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_at = 0;
+};
+
+void appendText(std::vector<std::uint8_t> &out, const std::string &text)
+{
+    const std::size_t length = std::min<std::size_t>(text.size(), 255);
+    out.push_back(std::uint8_t(length));
+    out.insert(out.end(), text.begin(), text.begin() + std::ptrdiff_t(length));
+}
+
+bool isKnownType(std::uint8_t type)
+{
+    return type >= std::uint8_t(FrameType::Hello) && type <= std::uint8_t(FrameType::GoAway);
+}
+
+} // namespace
+
+void appendFrame(std::vector<std::uint8_t> &out, FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload)
+{
+    const std::uint8_t header[headerSize] = {std::uint8_t(type),
+                                             std::uint8_t(stream >> 24), std::uint8_t(stream >> 16),
+                                             std::uint8_t(stream >> 8),  std::uint8_t(stream),
+                                             std::uint8_t(payload.size() >> 8), std::uint8_t(payload.size())};
+    out.insert(out.end(), header, header + headerSize);
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+FrameReader::FrameReader() : m_buffer(receiveBuffer) {}
+
+std::span<std::uint8_t> FrameReader::space()
+{
+    // Keep the unread tail at the front so that one whole frame always fits after it.
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    return {m_buffer.data() + m_end, m_buffer.size() - m_end};
+}
+
+void FrameReader::commit(std::size_t received)
+{
+    m_end += std::min(received, m_buffer.size() - m_end);
+}
+
+std::optional<Frame> FrameReader::next()
+{
+    if (m_failed || m_end - m_begin < headerSize)
+        return std::nullopt;
+    const std::uint8_t *header = m_buffer.data() + m_begin;
+    const std::size_t length = std::size_t(header[5]) << 8 | header[6];
+    if (!isKnownType(header[0]) || length > maxPayload) {
+        m_failed = true;
+        return std::nullopt;
+    }
+    if (m_end - m_begin < headerSize + length)
+        return std::nullopt;
+    const std::uint32_t stream = std::uint32_t(header[1]) << 24 | std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 8 | header[4];
+    Frame frame{FrameType(header[0]), stream, {header + headerSize, length}};
+    m_begin += headerSize + length;
+    return frame;
+}
+
+std::vector<std::uint8_t> encode(const Hello &hello)
+{
+    std::vector<std::uint8_t> out{protocolVersion};
+    for (const std::string *field : {&hello.deviceId, &hello.code, &hello.time, &hello.sign, &hello.session})
+        appendText(out, *field);
+    return out;
+}
+
+std::vector<std::uint8_t> encode(const Welcome &welcome)
+{
+    std::vector<std::uint8_t> out{std::uint8_t(welcome.refusal)};
+    appendText(out, welcome.session);
+    return out;
+}
+
+std::vector<std::uint8_t> encode(const Target &target)
+{
+    std::vector<std::uint8_t> out{std::uint8_t(target.port >> 8), std::uint8_t(target.port)};
+    appendText(out, target.host);
+    return out;
+}
+
+std::optional<Hello> decodeHello(std::span<const std::uint8_t> payload)
+{
+    PayloadReader reader(payload);
+    if (reader.byte() != protocolVersion)
+        return std::nullopt;
+    Hello hello;
+    for (std::string *field : {&hello.deviceId, &hello.code, &hello.time, &hello.sign, &hello.session}) {
+        auto text = reader.text();
+        if (!text)
+            return std::nullopt;
+        *field = std::move(*text);
+    }
+    if (!reader.atEnd())
+        return std::nullopt;
+    return hello;
+}
+
+std::optional<Welcome> decodeWelcome(std::span<const std::uint8_t> payload)
+{
+    PayloadReader reader(payload);
+    const auto refusal = reader.byte();
+    auto session = reader.text();
+    if (!refusal || *refusal > std::uint8_t(Refusal::Busy) || !session || !reader.atEnd())
+        return std::nullopt;
+    return Welcome{Refusal(*refusal), std::move(*session)};
+}
+
+std::optional<Target> decodeTarget(std::span<const std::uint8_t> payload)
+{
+    PayloadReader reader(payload);
+    const auto port = reader.u16();
+    auto host = reader.text();
+    if (!port || *port == 0 || !host || !reader.atEnd() || !isTargetHost(*host))
+        return std::nullopt;
+    return Target{std::move(*host), *port};
+}
+
+bool isTargetHost(std::string_view host)
+{
+    if (host.empty() || host.size() > 255 || host.front() == '-')
+        return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':';
+    });
+}
+
+} // namespace wire

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+/**
+ * The frames of the tunnel between the tunnel service and a relay, carried inside one TLS
+ * connection: a 7-byte header (type, stream id, payload length, big-endian) and at most
+ * `maxPayload` bytes. docs/tunnel-protocol.md describes the protocol.
+ */
+namespace wire {
+
+enum class FrameType : std::uint8_t {
+    Hello = 1,   ///< client → relay, stream 0: device, code, time, sign, session token
+    Welcome = 2, ///< relay → client, stream 0: admitted (with a session token) or refused
+    Open = 3,    ///< client → relay: connect this stream to a target
+    Opened = 4,  ///< relay → client: the target is connected
+    Refused = 5, ///< relay → client: the target could not be connected (SOCKS5 reply code)
+    Data = 6,    ///< stream bytes, counted against the receiver's window
+    Window = 7,  ///< the receiver took this many more bytes off its buffer
+    Fin = 8,     ///< the sender has no more bytes for this stream
+    Reset = 9,   ///< the stream is abandoned in both directions
+    Ping = 10,   ///< stream 0: keeps the link alive; answered with Pong
+    Pong = 11,
+    GoAway = 12, ///< relay → client, stream 0: the session ended (a `Refusal`)
+};
+
+constexpr std::size_t headerSize = 7;
+constexpr std::size_t maxPayload = 60 * 1024;
+constexpr std::uint8_t protocolVersion = 1;
+/** Bytes a stream may send before the receiver grants more; bounds every per-stream buffer. */
+constexpr std::uint32_t streamWindow = 512 * 1024;
+
+/** Why a relay turned a client away (Welcome and GoAway). */
+enum class Refusal : std::uint8_t {
+    None = 0,
+    BadSignature = 1,
+    StaleTime = 2,
+    NoSubscription = 3,
+    UnknownSession = 4,
+    Malformed = 5,
+    Busy = 6,
+};
+
+/** Why a target could not be reached; the numbers are SOCKS5 reply codes. */
+enum class OpenFailure : std::uint8_t {
+    General = 1,
+    NotAllowed = 2,
+    NetworkUnreachable = 3,
+    HostUnreachable = 4,
+    ConnectionRefused = 5,
+    TimedOut = 6,
+    AddressNotSupported = 8,
+};
+
+struct Frame
+{
+    FrameType type;
+    std::uint32_t stream;
+    std::span<const std::uint8_t> payload;
+};
+
+/** Appends one frame to `out`. */
+void appendFrame(std::vector<std::uint8_t> &out, FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {});
+
+/**
+ * @brief Cuts received bytes into frames. Refuses an unknown type or an oversized payload; once
+ * failed it stays failed and the link must be closed. A frame's payload stays valid until the
+ * next `space()`.
+ */
+class FrameReader
+{
+public:
+    FrameReader();
+    /** Room to receive into (at least `maxPayload + headerSize` bytes). */
+    std::span<std::uint8_t> space();
+    void commit(std::size_t received);
+    std::optional<Frame> next();
+    bool failed() const { return m_failed; }
+
+private:
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_failed = false;
+};
+
+struct Hello
+{
+    std::string deviceId;
+    std::string code;
+    std::string time; ///< decimal seconds, as written in the configuration
+    std::string sign;
+    std::string session; ///< empty on the first handshake of a tunnel
+};
+
+struct Welcome
+{
+    Refusal refusal = Refusal::None;
+    std::string session;
+};
+
+struct Target
+{
+    std::string host; ///< a host name or an address literal, at most 255 bytes
+    std::uint16_t port = 0;
+};
+
+std::vector<std::uint8_t> encode(const Hello &hello);
+std::vector<std::uint8_t> encode(const Welcome &welcome);
+std::vector<std::uint8_t> encode(const Target &target);
+std::optional<Hello> decodeHello(std::span<const std::uint8_t> payload);
+std::optional<Welcome> decodeWelcome(std::span<const std::uint8_t> payload);
+std::optional<Target> decodeTarget(std::span<const std::uint8_t> payload);
+
+/** A target host the relay will resolve: an address literal or letters, digits, '.', '-', '_'. */
+bool isTargetHost(std::string_view host);
+
+} // namespace wire

@@ -1,0 +1,467 @@
+#include "MuxLink.h"
+
+#include <algorithm>
+#include <array>
+
+namespace wire {
+namespace {
+
+/** Output backlog above which streams stop reading from their sockets. */
+constexpr std::size_t outputHighWater = 1024 * 1024;
+/** Streams one link carries at once. */
+constexpr std::size_t maxStreams = 1024;
+constexpr int silentTicksLimit = 3;
+/** Frames a stream reads from its socket before it lets the other streams have a turn. */
+constexpr int framesPerWakeUp = 4;
+/** Socket writes gather at most this many received chunks. */
+constexpr std::size_t gatherLimit = 16;
+
+std::array<std::uint8_t, 4> bigEndian(std::uint32_t value)
+{
+    return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
+}
+
+std::string describe(const asio::error_code &error)
+{
+    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated || error == asio::error::connection_reset)
+        return "the peer closed the link";
+    return error.message();
+}
+
+} // namespace
+
+MuxLink::MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive)
+    : m_tls(std::move(tls)), m_callbacks(std::move(callbacks)), m_keepAlive(keepAlive), m_timer(m_tls->get_executor())
+{
+}
+
+MuxLink::~MuxLink() = default;
+
+void MuxLink::start()
+{
+    read();
+    tick();
+}
+
+void MuxLink::close(const std::string &reason)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_timer.cancel();
+    asio::error_code ignored;
+    m_tls->lowest_layer().close(ignored);
+    auto streams = std::move(m_streams);
+    m_streams.clear();
+    m_opening.clear();
+    m_waitingForRoom.clear();
+    for (auto &[id, stream] : streams)
+        stream->abort(false);
+    if (m_callbacks.onClosed)
+        m_callbacks.onClosed(reason);
+}
+
+std::shared_ptr<MuxStream> MuxLink::open(const Target &target, asio::ip::tcp::socket local, std::function<void(std::optional<OpenFailure>)> done)
+{
+    const std::uint32_t id = m_nextId;
+    m_nextId += 2; // client streams are odd; 2^31 of them outlast any link
+    if (m_closed)
+        return nullptr; // the socket closes with it
+    auto stream = std::make_shared<MuxStream>(*this, id, std::move(local));
+    m_streams.emplace(id, stream);
+    m_opening.emplace(id, std::move(done));
+    send(FrameType::Open, id, encode(target));
+    return stream;
+}
+
+void MuxLink::accept(std::uint32_t id, asio::ip::tcp::socket target)
+{
+    if (m_closed)
+        return;
+    auto stream = std::make_shared<MuxStream>(*this, id, std::move(target));
+    m_streams.emplace(id, stream);
+    send(FrameType::Opened, id);
+    stream->start();
+}
+
+void MuxLink::refuse(std::uint32_t id, OpenFailure why)
+{
+    const std::uint8_t code = std::uint8_t(why);
+    send(FrameType::Refused, id, {&code, 1});
+}
+
+void MuxLink::goAway(Refusal why)
+{
+    const std::uint8_t code = std::uint8_t(why);
+    send(FrameType::GoAway, 0, {&code, 1});
+}
+
+void MuxLink::read()
+{
+    const auto space = m_reader.space();
+    m_tls->async_read_some(asio::buffer(space.data(), space.size()), [self = shared_from_this()](const asio::error_code &error, std::size_t received) {
+        if (self->m_closed)
+            return;
+        if (error) {
+            self->close(describe(error));
+            return;
+        }
+        self->m_silentTicks = 0;
+        self->m_reader.commit(received);
+        while (const auto frame = self->m_reader.next()) {
+            if (!self->dispatch(*frame)) {
+                self->close("the peer broke the tunnel protocol");
+                return;
+            }
+            if (self->m_closed)
+                return;
+        }
+        if (self->m_reader.failed()) {
+            self->close("the peer sent a malformed frame");
+            return;
+        }
+        self->read();
+    });
+}
+
+bool MuxLink::dispatch(const Frame &frame)
+{
+    const auto found = m_streams.find(frame.stream);
+    MuxStream *stream = (frame.stream != 0 && found != m_streams.end()) ? found->second.get() : nullptr;
+    switch (frame.type) {
+    case FrameType::Data:
+        return !stream || stream->receiveData(frame.payload);
+    case FrameType::Window: {
+        if (frame.payload.size() != 4)
+            return false;
+        const std::uint32_t bytes = std::uint32_t(frame.payload[0]) << 24 | std::uint32_t(frame.payload[1]) << 16
+            | std::uint32_t(frame.payload[2]) << 8 | frame.payload[3];
+        if (stream && bytes > streamWindow - stream->m_sendWindow)
+            return false;
+        if (stream)
+            stream->grant(bytes);
+        return true;
+    }
+    case FrameType::Fin:
+        if (stream)
+            stream->peerFinished();
+        return true;
+    case FrameType::Reset:
+        if (stream)
+            stream->abort(false);
+        else if (m_callbacks.onOpenCancelled)
+            m_callbacks.onOpenCancelled(frame.stream);
+        return true;
+    case FrameType::Open: {
+        if (!m_callbacks.onOpen || frame.stream % 2 == 0 || found != m_streams.end())
+            return false;
+        auto target = decodeTarget(frame.payload);
+        if (!target)
+            refuse(frame.stream, OpenFailure::AddressNotSupported);
+        else if (m_streams.size() >= maxStreams)
+            refuse(frame.stream, OpenFailure::General);
+        else
+            m_callbacks.onOpen(frame.stream, std::move(*target));
+        return true;
+    }
+    case FrameType::Opened:
+    case FrameType::Refused: {
+        const auto waiting = m_opening.find(frame.stream);
+        if (waiting == m_opening.end())
+            return true;
+        auto done = std::move(waiting->second);
+        m_opening.erase(waiting);
+        std::optional<OpenFailure> failure;
+        if (frame.type == FrameType::Refused)
+            failure = frame.payload.size() == 1 ? OpenFailure(frame.payload[0]) : OpenFailure::General;
+        done(failure);
+        return true;
+    }
+    case FrameType::Ping:
+        send(FrameType::Pong, 0, frame.payload.subspan(0, std::min<std::size_t>(frame.payload.size(), 8)));
+        return true;
+    case FrameType::Pong:
+        return true;
+    case FrameType::GoAway:
+        if (m_callbacks.onGoAway)
+            m_callbacks.onGoAway(frame.payload.size() == 1 ? Refusal(frame.payload[0]) : Refusal::NoSubscription);
+        close("the relay ended the session");
+        return true;
+    case FrameType::Hello:
+    case FrameType::Welcome:
+        return false;
+    }
+    return false;
+}
+
+void MuxLink::send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload)
+{
+    if (m_closed)
+        return;
+    appendFrame(m_pending, type, stream, payload);
+    flush();
+}
+
+void MuxLink::flush()
+{
+    if (m_writeBusy || m_pending.empty() || m_closed)
+        return;
+    m_writing.swap(m_pending);
+    m_pending.clear();
+    m_writeBusy = true;
+    m_tls->async_write(asio::buffer(m_writing), [self = shared_from_this()](const asio::error_code &error, std::size_t) {
+        self->m_writeBusy = false;
+        if (self->m_closed)
+            return;
+        if (error) {
+            self->close(describe(error));
+            return;
+        }
+        self->m_writing.clear();
+        if (!self->outputFull() && !self->m_waitingForRoom.empty()) {
+            const auto waiting = std::move(self->m_waitingForRoom);
+            self->m_waitingForRoom.clear();
+            for (const auto &weak : waiting) {
+                if (const auto stream = weak.lock())
+                    stream->readLocal();
+            }
+        }
+        self->flush();
+    });
+}
+
+std::size_t MuxLink::sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error)
+{
+    if (m_closed) {
+        error = asio::error::operation_aborted;
+        return 0;
+    }
+    const std::size_t headerAt = m_pending.size();
+    appendFrame(m_pending, FrameType::Data, stream);
+    m_pending.resize(headerAt + headerSize + most);
+    const std::size_t received = socket.read_some(asio::buffer(m_pending.data() + headerAt + headerSize, most), error);
+    if (received == 0) {
+        m_pending.resize(headerAt);
+        return 0;
+    }
+    m_pending.resize(headerAt + headerSize + received);
+    m_pending[headerAt + 5] = std::uint8_t(received >> 8);
+    m_pending[headerAt + 6] = std::uint8_t(received);
+    return received;
+}
+
+bool MuxLink::outputFull() const
+{
+    return m_pending.size() >= outputHighWater;
+}
+
+void MuxLink::waitForRoom(std::shared_ptr<MuxStream> stream)
+{
+    m_waitingForRoom.push_back(stream);
+}
+
+void MuxLink::forget(std::uint32_t id)
+{
+    m_streams.erase(id);
+    m_opening.erase(id);
+}
+
+void MuxLink::tick()
+{
+    m_timer.expires_after(m_keepAlive);
+    m_timer.async_wait([self = shared_from_this()](const asio::error_code &error) {
+        if (error || self->m_closed)
+            return;
+        if (++self->m_silentTicks >= silentTicksLimit) {
+            self->close("the peer went silent");
+            return;
+        }
+        const std::array<std::uint8_t, 8> nonce{};
+        self->send(FrameType::Ping, 0, nonce);
+        self->tick();
+    });
+}
+
+MuxStream::MuxStream(MuxLink &link, std::uint32_t id, asio::ip::tcp::socket socket)
+    : m_link(&link), m_id(id), m_socket(std::move(socket))
+{
+    asio::error_code ignored;
+    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    m_socket.non_blocking(true, ignored);
+}
+
+void MuxStream::start(std::string toLocal, std::string toRemote)
+{
+    if (m_done || m_started)
+        return;
+    m_started = true;
+    for (std::size_t at = 0; at < toRemote.size(); at += maxPayload) {
+        const std::size_t length = std::min(maxPayload, toRemote.size() - at);
+        m_link->send(FrameType::Data, m_id, {reinterpret_cast<const std::uint8_t *>(toRemote.data()) + at, length});
+        m_sendWindow -= std::uint32_t(length);
+    }
+    if (toLocal.empty()) {
+        writeLocal();
+    } else {
+        m_writingLocal = true;
+        auto reply = std::make_shared<std::string>(std::move(toLocal));
+        asio::async_write(m_socket, asio::buffer(*reply), [self = shared_from_this(), reply](const asio::error_code &error, std::size_t) {
+            self->m_writingLocal = false;
+            if (self->m_done)
+                return;
+            if (error) {
+                self->abort(true);
+                return;
+            }
+            self->writeLocal();
+        });
+    }
+    readLocal();
+}
+
+void MuxStream::reject(std::string reply)
+{
+    if (m_done)
+        return;
+    auto text = std::make_shared<std::string>(std::move(reply));
+    asio::async_write(m_socket, asio::buffer(*text), [self = shared_from_this(), text](const asio::error_code &, std::size_t) {
+        self->abort(false, false);
+    });
+}
+
+void MuxStream::readLocal()
+{
+    if (m_reading || m_localFinished || m_done || !m_started || m_sendWindow == 0)
+        return;
+    if (m_link->outputFull()) {
+        m_link->waitForRoom(shared_from_this());
+        return;
+    }
+    // Wait for readiness, then read straight into the link's outgoing buffer: no copy, no
+    // per-stream read buffer.
+    m_reading = true;
+    m_socket.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const asio::error_code &error) {
+        self->m_reading = false;
+        if (self->m_done)
+            return;
+        if (error) {
+            self->abort(true);
+            return;
+        }
+        self->readReady();
+    });
+}
+
+void MuxStream::readReady()
+{
+    for (int frames = 0; frames < framesPerWakeUp && m_sendWindow > 0 && !m_link->outputFull(); ++frames) {
+        asio::error_code error;
+        const std::size_t received = m_link->sendDataFrom(m_id, m_socket, std::min<std::size_t>(maxPayload, m_sendWindow), error);
+        m_sendWindow -= std::uint32_t(received);
+        if (error == asio::error::would_block)
+            break;
+        if (error == asio::error::eof) {
+            m_localFinished = true;
+            m_link->send(FrameType::Fin, m_id);
+            finishIfDone();
+            return;
+        }
+        if (error) {
+            abort(true);
+            return;
+        }
+    }
+    m_link->flush();
+    readLocal();
+}
+
+bool MuxStream::receiveData(std::span<const std::uint8_t> bytes)
+{
+    if (m_peerFinished || m_inboundBytes + m_ungranted + bytes.size() > streamWindow)
+        return false;
+    if (bytes.empty() || m_done)
+        return true;
+    m_inbound.emplace_back(bytes.begin(), bytes.end());
+    m_inboundBytes += bytes.size();
+    writeLocal();
+    return true;
+}
+
+void MuxStream::grant(std::uint32_t bytes)
+{
+    m_sendWindow += bytes;
+    readLocal();
+}
+
+void MuxStream::peerFinished()
+{
+    m_peerFinished = true;
+    writeLocal();
+}
+
+void MuxStream::writeLocal()
+{
+    if (m_writingLocal || !m_started || m_done)
+        return;
+    if (m_inbound.empty()) {
+        if (m_peerFinished && !m_localShutDown) {
+            asio::error_code ignored;
+            m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+            m_localShutDown = true;
+            finishIfDone();
+        }
+        return;
+    }
+    std::vector<asio::const_buffer> chunks;
+    const std::size_t count = std::min(gatherLimit, m_inbound.size());
+    for (std::size_t i = 0; i < count; ++i)
+        chunks.emplace_back(asio::buffer(m_inbound[i]));
+    m_writingLocal = true;
+    asio::async_write(m_socket, chunks, [self = shared_from_this(), count](const asio::error_code &error, std::size_t written) {
+        self->m_writingLocal = false;
+        if (self->m_done)
+            return;
+        if (error) {
+            self->abort(true);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            self->m_inbound.pop_front();
+        self->m_inboundBytes -= written;
+        self->m_ungranted += std::uint32_t(written);
+        if (self->m_ungranted >= streamWindow / 4) {
+            self->m_link->send(FrameType::Window, self->m_id, bigEndian(self->m_ungranted));
+            self->m_ungranted = 0;
+        }
+        self->writeLocal();
+    });
+}
+
+void MuxStream::finishIfDone()
+{
+    if (m_done || !m_localFinished || !m_localShutDown)
+        return;
+    m_done = true;
+    asio::error_code ignored;
+    m_socket.close(ignored);
+    m_link->forget(m_id);
+}
+
+void MuxStream::abort(bool tellPeer, bool reset)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    // Reset rather than close, so the application sees a broken transfer, not a finished one.
+    asio::error_code ignored;
+    if (reset)
+        m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    m_socket.close(ignored);
+    if (m_link->isOpen()) {
+        if (tellPeer)
+            m_link->send(FrameType::Reset, m_id);
+        m_link->forget(m_id);
+    }
+}
+
+} // namespace wire

@@ -1,0 +1,174 @@
+#include "TlsSocket.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+namespace wire {
+namespace {
+
+/** Before each OpenSSL call, so that its verdict is not mixed with an earlier one's. */
+void clearErrors()
+{
+    ERR_clear_error();
+    errno = 0;
+}
+
+constexpr long writeBufferSize = 64 * 1024;
+
+int clampedSize(std::size_t size)
+{
+    return size < std::size_t(INT_MAX) ? int(size) : INT_MAX;
+}
+
+} // namespace
+
+TlsSocket::TlsSocket(asio::ip::tcp::socket socket, asio::ssl::context &context)
+    : m_socket(std::move(socket)), m_ssl(SSL_new(context.native_handle()))
+{
+    if (!m_ssl)
+        throw std::bad_alloc();
+    SSL_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_set_read_ahead(m_ssl, 1);
+}
+
+TlsSocket::TlsSocket(asio::io_context &io, asio::ssl::context &context) : TlsSocket(asio::ip::tcp::socket(io), context) {}
+
+TlsSocket::~TlsSocket()
+{
+    SSL_free(m_ssl);
+}
+
+void TlsSocket::async_handshake(asio::ssl::stream_base::handshake_type type, std::function<void(const asio::error_code &)> done)
+{
+    asio::error_code error;
+    m_socket.non_blocking(true, error);
+    // Reads come from the socket; writes gather in a buffer in front of it, so that several
+    // TLS records leave in one system call (flushed at the end of every write).
+    BIO *socketBio = error ? nullptr : BIO_new_socket(int(m_socket.native_handle()), BIO_NOCLOSE);
+    BIO *writeBuffer = socketBio ? BIO_new(BIO_f_buffer()) : nullptr;
+    if (!writeBuffer || BIO_set_write_buffer_size(writeBuffer, writeBufferSize) != 1) {
+        BIO_free(socketBio);
+        BIO_free(writeBuffer);
+        asio::post(get_executor(), [done = std::move(done), error] { done(error ? error : asio::error::no_memory); });
+        return;
+    }
+    BIO_up_ref(socketBio); // one reference for each direction
+    SSL_set_bio(m_ssl, socketBio, BIO_push(writeBuffer, socketBio));
+    if (type == asio::ssl::stream_base::client)
+        SSL_set_connect_state(m_ssl);
+    else
+        SSL_set_accept_state(m_ssl);
+    drive(
+        [this](asio::error_code &error) {
+            clearErrors();
+            const int result = SSL_do_handshake(m_ssl);
+            return result == 1 ? Step::Done : classify(result, error);
+        },
+        std::move(done));
+}
+
+void TlsSocket::async_read_some(asio::mutable_buffer buffer, Handler done)
+{
+    auto received = std::make_shared<std::size_t>(0);
+    drive(
+        [this, buffer, received](asio::error_code &error) {
+            clearErrors();
+            const int result = SSL_read(m_ssl, buffer.data(), clampedSize(buffer.size()));
+            if (result > 0) {
+                *received = std::size_t(result);
+                return Step::Done;
+            }
+            return classify(result, error);
+        },
+        [received, done = std::move(done)](const asio::error_code &error) { done(error, *received); });
+}
+
+void TlsSocket::async_read_exactly(asio::mutable_buffer buffer, Handler done)
+{
+    auto received = std::make_shared<std::size_t>(0);
+    drive(
+        [this, buffer, received](asio::error_code &error) {
+            while (*received < buffer.size()) {
+                clearErrors();
+                const int result = SSL_read(m_ssl, static_cast<char *>(buffer.data()) + *received, clampedSize(buffer.size() - *received));
+                if (result <= 0)
+                    return classify(result, error);
+                *received += std::size_t(result);
+            }
+            return Step::Done;
+        },
+        [received, done = std::move(done)](const asio::error_code &error) { done(error, *received); });
+}
+
+void TlsSocket::async_write(asio::const_buffer buffer, Handler done)
+{
+    auto written = std::make_shared<std::size_t>(0);
+    drive(
+        [this, buffer, written](asio::error_code &error) {
+            while (*written < buffer.size()) {
+                clearErrors();
+                const int result = SSL_write(m_ssl, static_cast<const char *>(buffer.data()) + *written, clampedSize(buffer.size() - *written));
+                if (result <= 0)
+                    return classify(result, error);
+                *written += std::size_t(result);
+            }
+            clearErrors();
+            if (BIO_flush(SSL_get_wbio(m_ssl)) == 1)
+                return Step::Done;
+            if (BIO_should_retry(SSL_get_wbio(m_ssl)))
+                return Step::WantWrite;
+            error = errno != 0 ? asio::error_code(errno, asio::error::get_system_category()) : asio::error_code(asio::error::broken_pipe);
+            return Step::Failed;
+        },
+        [written, done = std::move(done)](const asio::error_code &error) { done(error, *written); });
+}
+
+void TlsSocket::drive(Attempt attempt, std::function<void(const asio::error_code &)> finished)
+{
+    // A closed socket's descriptor may already belong to another connection: never touch it.
+    asio::error_code error = m_socket.is_open() ? asio::error_code() : asio::error::operation_aborted;
+    const Step step = error ? Step::Failed : attempt(error);
+    if (step == Step::Done || step == Step::Failed) {
+        // Completed at once: hand over through the queue, so that read loops do not recurse.
+        asio::post(get_executor(), [finished = std::move(finished), error] { finished(error); });
+        return;
+    }
+    const auto wait = step == Step::WantRead ? asio::socket_base::wait_read : asio::socket_base::wait_write;
+    m_socket.async_wait(wait, [this, attempt = std::move(attempt), finished = std::move(finished)](const asio::error_code &error) mutable {
+        if (error)
+            finished(error);
+        else
+            drive(std::move(attempt), std::move(finished));
+    });
+}
+
+TlsSocket::Step TlsSocket::classify(int result, asio::error_code &error)
+{
+    switch (SSL_get_error(m_ssl, result)) {
+    case SSL_ERROR_WANT_READ:
+        return Step::WantRead;
+    case SSL_ERROR_WANT_WRITE:
+        return Step::WantWrite;
+    case SSL_ERROR_ZERO_RETURN:
+        error = asio::error::eof;
+        return Step::Failed;
+    case SSL_ERROR_SYSCALL:
+        error = errno != 0 ? asio::error_code(errno, asio::error::get_system_category()) : asio::error_code(asio::error::eof);
+        return Step::Failed;
+    default: {
+        const unsigned long code = ERR_get_error();
+        if (ERR_GET_REASON(code) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+            error = asio::ssl::error::stream_truncated;
+        else
+            error = asio::error_code(int(code), asio::error::get_ssl_category());
+        return Step::Failed;
+    }
+    }
+}
+
+} // namespace wire

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include <functional>
+
+namespace wire {
+
+/**
+ * @brief TLS straight on a non-blocking TCP socket: OpenSSL reads and writes the socket itself
+ * and Asio only reports readiness. Compared with `asio::ssl::stream` this saves a copy through
+ * a memory BIO and a handler per TLS record, which is most of the tunnel's cost at high rates.
+ * Written records gather in a 64 KiB buffer that every write flushes; the few bytes OpenSSL may
+ * write on its own while reading (a key update's answer) leave with the next write, at the
+ * latest the link's next keep-alive.
+ *
+ * At most one read and one write may be under way at a time. The object must outlive its
+ * handlers (each user keeps its owner alive in its handlers).
+ */
+class TlsSocket
+{
+public:
+    using Handler = std::function<void(const asio::error_code &error, std::size_t bytes)>;
+
+    TlsSocket(asio::ip::tcp::socket socket, asio::ssl::context &context);
+    TlsSocket(asio::io_context &io, asio::ssl::context &context);
+    ~TlsSocket();
+    TlsSocket(const TlsSocket &) = delete;
+    TlsSocket &operator=(const TlsSocket &) = delete;
+
+    asio::ip::tcp::socket &lowest_layer() { return m_socket; }
+    SSL *native_handle() { return m_ssl; }
+    asio::any_io_executor get_executor() { return m_socket.get_executor(); }
+
+    /** Runs the TLS handshake on the connected socket. */
+    void async_handshake(asio::ssl::stream_base::handshake_type type, std::function<void(const asio::error_code &)> done);
+    /** Reads what is there, at least one byte. */
+    void async_read_some(asio::mutable_buffer buffer, Handler done);
+    /** Reads exactly the buffer's size. */
+    void async_read_exactly(asio::mutable_buffer buffer, Handler done);
+    /** Writes the whole buffer. */
+    void async_write(asio::const_buffer buffer, Handler done);
+
+private:
+    enum class Step { Done, WantRead, WantWrite, Failed };
+    using Attempt = std::function<Step(asio::error_code &error)>;
+
+    void drive(Attempt attempt, std::function<void(const asio::error_code &)> finished);
+    Step classify(int result, asio::error_code &error);
+
+    asio::ip::tcp::socket m_socket;
+    SSL *m_ssl;
+};
+
+} // namespace wire
