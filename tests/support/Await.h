@@ -12,3 +12,9 @@ T await(QCoro::Task<T> task)
     QCoro::waitFor([&]() -> QCoro::Task<> { result.emplace(co_await task); }());
     return std::move(*result);
 }
+
+/** Runs the event loop until the task has finished. */
+inline void await(QCoro::Task<> task)
+{
+    QCoro::waitFor(task);
+}
