@@ -34,38 +34,38 @@ VpnEndpoint VpnBridge::defaultEndpoint()
     return {ChannelMessage::socketPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld"))};
 }
 
-QCoro::Task<Outcome<void>> VpnBridge::start(QString config)
+QCoro::Task<StartResult> VpnBridge::start(QString config)
 {
     QJsonObject arguments;
     arguments.insert(QStringLiteral("config"), config);
-    const auto reply = co_await request(QStringLiteral("start"), arguments, startLimit);
-    co_return reply.ok() ? Outcome<void>() : Outcome<void>::failureOf(reply);
+    const Answer answer = co_await request(QStringLiteral("start"), arguments, startLimit);
+    co_return StartResult{answer.reply.ok(), answer.refused, answer.reply.error()};
 }
 
 QCoro::Task<Outcome<void>> VpnBridge::stop()
 {
-    const auto reply = co_await request(QStringLiteral("stop"), QJsonObject(), stopLimit);
-    co_return reply.ok() ? Outcome<void>() : Outcome<void>::failureOf(reply);
+    const Answer answer = co_await request(QStringLiteral("stop"), QJsonObject(), stopLimit);
+    co_return answer.reply.ok() ? Outcome<void>() : Outcome<void>::failureOf(answer.reply);
 }
 
 QCoro::Task<Outcome<StatusEvent>> VpnBridge::getStatus()
 {
     using Result = Outcome<StatusEvent>;
-    const auto reply = co_await request(QStringLiteral("getStatus"), QJsonObject(), statusLimit);
-    if (!reply.ok())
-        co_return Result::failure(reply.error());
-    const auto event = StatusEvent::fromMap(reply.value().toObject());
+    const Answer answer = co_await request(QStringLiteral("getStatus"), QJsonObject(), statusLimit);
+    if (!answer.reply.ok())
+        co_return Result::failure(answer.reply.error());
+    const auto event = StatusEvent::fromMap(answer.reply.value().toObject());
     if (!event)
         co_return Result::failure(QStringLiteral("The tunnel service sent an unreadable status"));
     co_return Result(*event);
 }
 
-QCoro::Task<Outcome<QJsonValue>> VpnBridge::request(QString method, QJsonObject arguments, std::chrono::milliseconds limit)
+QCoro::Task<VpnBridge::Answer> VpnBridge::request(QString method, QJsonObject arguments, std::chrono::milliseconds limit)
 {
     using Result = Outcome<QJsonValue>;
     const auto opened = co_await ensureOpen();
     if (!opened.ok())
-        co_return Result::failure(opened.error());
+        co_return Answer{Result::failure(opened.error())};
 
     const qint64 id = m_nextId++;
     m_waiting.insert(id);
@@ -78,7 +78,7 @@ QCoro::Task<Outcome<QJsonValue>> VpnBridge::request(QString method, QJsonObject 
         const auto left = deadline - std::chrono::milliseconds(waited.elapsed());
         if (left <= 0ms || !co_await waitForSignal(this, &VpnBridge::repliesChanged, left)) {
             m_waiting.remove(id);
-            co_return Result::failure(QStringLiteral("The tunnel service did not answer \"%1\" in time").arg(method));
+            co_return Answer{Result::failure(QStringLiteral("The tunnel service did not answer \"%1\" in time").arg(method))};
         }
     }
     m_waiting.remove(id);
@@ -167,8 +167,8 @@ void VpnBridge::handle(const ChannelMessage::Message &message)
     if (const auto *reply = std::get_if<ChannelMessage::Reply>(&message)) {
         if (!m_waiting.contains(reply->id))
             return; // late answer to a request that gave up
-        m_replies.insert_or_assign(reply->id, reply->failed ? Outcome<QJsonValue>::failure(reply->errorMessage)
-                                                            : Outcome<QJsonValue>(reply->result));
+        m_replies.insert_or_assign(reply->id, reply->failed ? Answer{Outcome<QJsonValue>::failure(reply->errorMessage), true}
+                                                            : Answer{Outcome<QJsonValue>(reply->result)});
         Q_EMIT repliesChanged(QPrivateSignal());
     } else if (const auto *event = std::get_if<ChannelMessage::Event>(&message)) {
         if (event->name != QLatin1String(ChannelMessage::statusEventName))
@@ -195,7 +195,7 @@ void VpnBridge::closeChannel(const QString &reason)
     if (reason.isEmpty())
         return;
     for (const qint64 id : std::as_const(m_waiting))
-        m_replies.insert_or_assign(id, Outcome<QJsonValue>::failure(reason));
+        m_replies.insert_or_assign(id, Answer{Outcome<QJsonValue>::failure(reason)});
     Q_EMIT repliesChanged(QPrivateSignal());
     Q_EMIT statusEvent(StatusEvent{VpnStatus::Disconnected, reason});
 }

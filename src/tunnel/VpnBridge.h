@@ -23,6 +23,14 @@ struct VpnEndpoint
     QString servicePath; ///< started when nobody listens on the channel; empty: never start one
 };
 
+/** @brief How a "start" ended: taken, refused by the service with its own message, or failed on the way. */
+struct StartResult
+{
+    bool started = false;
+    bool refusedByService = false;
+    QString error;
+};
+
 /**
  * @brief The client's whole contact with the tunnel service: "start", "stop" and "getStatus"
  * over the channel, and the one shared stream of status events (`statusEvent`).
@@ -43,8 +51,8 @@ public:
     /** The channel in the user's runtime directory and the tunnel service beside this program. */
     static VpnEndpoint defaultEndpoint();
 
-    /** Hands the configuration text to the service; fails with the service's own message. */
-    QCoro::Task<Outcome<void>> start(QString config);
+    /** Hands the configuration text to the service. */
+    QCoro::Task<StartResult> start(QString config);
     QCoro::Task<Outcome<void>> stop();
     QCoro::Task<Outcome<StatusEvent>> getStatus();
 
@@ -59,7 +67,13 @@ Q_SIGNALS:
     void repliesChanged(QPrivateSignal);
 
 private:
-    QCoro::Task<Outcome<QJsonValue>> request(QString method, QJsonObject arguments, std::chrono::milliseconds limit);
+    /** The service's answer; `refused` tells an error answered by the service from a failure on the way. */
+    struct Answer
+    {
+        Outcome<QJsonValue> reply;
+        bool refused = false;
+    };
+    QCoro::Task<Answer> request(QString method, QJsonObject arguments, std::chrono::milliseconds limit);
     QCoro::Task<Outcome<void>> ensureOpen();
     QCoro::Task<Outcome<void>> open();
     QCoro::Task<bool> tryConnect();
@@ -71,7 +85,7 @@ private:
     QPointer<QLocalSocket> m_socket;
     ChannelMessage::LineReader m_reader;
     qint64 m_nextId = 1;
-    std::map<qint64, Outcome<QJsonValue>> m_replies; ///< answers not yet taken by their request
+    std::map<qint64, Answer> m_replies; ///< answers not yet taken by their request
     QSet<qint64> m_waiting;                          ///< requests still waiting for an answer
     InFlight<Outcome<void>> m_opening;
 };

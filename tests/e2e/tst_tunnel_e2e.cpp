@@ -137,8 +137,8 @@ private:
     {
         m_events.clear();
         const auto started = QCoro::waitFor(m_bridge->start(config));
-        if (!started.ok())
-            return StatusEvent{VpnStatus::Disconnected, started.error()};
+        if (!started.started)
+            return StatusEvent{VpnStatus::Disconnected, started.error};
         QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired() && (m_events.isEmpty() || m_events.last().status == VpnStatus::Connecting))
             QTest::qWait(5);
@@ -316,8 +316,8 @@ private Q_SLOTS:
         config.replace(QStringLiteral("smart_proxy: false\n"), QStringLiteral("smart_proxy: false\nextra: \"1\"\n"));
         m_events.clear();
         const auto started = QCoro::waitFor(m_bridge->start(config));
-        QVERIFY(!started.ok());
-        QCOMPARE(started.error(), QStringLiteral("Invalid tunnel configuration: expected 9 lines, found 10"));
+        QVERIFY(started.refusedByService);
+        QCOMPARE(started.error, QStringLiteral("Invalid tunnel configuration: expected 9 lines, found 10"));
         QVERIFY(m_events.isEmpty());
     }
 
@@ -327,8 +327,8 @@ private Q_SLOTS:
         QVERIFY(squatter.listen(QHostAddress::LocalHost, socksPort));
         m_events.clear();
         const auto started = QCoro::waitFor(m_bridge->start(configFor(m_relayPort)));
-        QVERIFY(!started.ok());
-        QCOMPARE(started.error(), QStringLiteral("Port 10801 is already in use"));
+        QVERIFY(started.refusedByService);
+        QCOMPARE(started.error, QStringLiteral("Port 10801 is already in use"));
         QVERIFY(waitForEvent(VpnStatus::Disconnected));
         QCOMPARE(m_events.last().error, QStringLiteral("Port 10801 is already in use"));
         QVERIFY(!acceptsConnections(QHostAddress::LocalHost, httpPort));

@@ -28,7 +28,7 @@ private Q_SLOTS:
         server.answers[QStringLiteral("getStatus")] = FakeChannelServer::Answer::with(QJsonObject{{QStringLiteral("status"), 2}});
         VpnBridge bridge(endpointOf(server));
 
-        QVERIFY(await(bridge.start(QStringLiteral("socks_port: \"10801\"\n"))).ok());
+        QVERIFY(await(bridge.start(QStringLiteral("socks_port: \"10801\"\n"))).started);
         const auto status = await(bridge.getStatus());
         QVERIFY(status.ok());
         QCOMPARE(status->status, VpnStatus::Connected);
@@ -43,8 +43,10 @@ private Q_SLOTS:
         FakeChannelServer server;
         server.answers[QStringLiteral("start")] = FakeChannelServer::Answer::failing(QStringLiteral("Port 10801 is already in use"));
         VpnBridge bridge(endpointOf(server));
-        const auto started = await(bridge.start(QStringLiteral("x")));
-        QCOMPARE(started.error(), QStringLiteral("Port 10801 is already in use"));
+        const StartResult started = await(bridge.start(QStringLiteral("x")));
+        QVERIFY(!started.started);
+        QVERIFY(started.refusedByService);
+        QCOMPARE(started.error, QStringLiteral("Port 10801 is already in use"));
     }
 
     void aSilentServiceFailsTheCallerAtTheTimeLimit()
@@ -88,13 +90,14 @@ private Q_SLOTS:
         auto start = bridge.start(QStringLiteral("x"));
         QTRY_COMPARE(server.requests.size(), 1);
         server.dropClients();
-        const auto started = await(std::move(start));
-        QCOMPARE(started.error(), QStringLiteral("Tunnel service stopped"));
+        const StartResult started = await(std::move(start));
+        QCOMPARE(started.error, QStringLiteral("Tunnel service stopped"));
+        QVERIFY(!started.refusedByService);
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(events[0][0].value<StatusEvent>(), (StatusEvent{VpnStatus::Disconnected, QStringLiteral("Tunnel service stopped")}));
         // The next request opens the channel again.
         server.answers[QStringLiteral("start")].silent = false;
-        QVERIFY(await(bridge.start(QStringLiteral("x"))).ok());
+        QVERIFY(await(bridge.start(QStringLiteral("x"))).started);
     }
 
     void aMalformedOrOversizedMessageClosesTheChannel_data()
