@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 #include <QDateTime>
+#include <QTimer>
 
 #include <cmath>
 
@@ -21,7 +22,12 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds stated)
 
 QCoro::Task<> sleep(std::chrono::milliseconds stated)
 {
-    co_await QCoro::sleepFor(scaled(stated));
+    // QCoro::sleepFor's coarse timer may fire up to 5 % early; a stated wait is a lower bound.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(scaled(stated));
+    co_await qCoro(timer).waitForTimeout();
 }
 
 void setScale(double scale)

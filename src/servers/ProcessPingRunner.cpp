@@ -1,0 +1,135 @@
+#include "ProcessPingRunner.h"
+
+#include "core/Delays.h"
+#include "core/HostName.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QProcess>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+namespace {
+
+class ProcessPingRun final : public PingRun
+{
+public:
+    explicit ProcessPingRun(PingOutputStyle style) : m_reader(style)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(); });
+        connect(&m_process, &QProcess::finished, this, [this] {
+            readOutput();
+            emitAll(m_reader.finish());
+        });
+    }
+
+    QProcess &process() { return m_process; }
+
+    void interrupt() override
+    {
+        if (m_process.state() == QProcess::NotRunning || m_interrupted)
+            return;
+        m_interrupted = true;
+#ifdef Q_OS_UNIX
+        // SIGINT, not SIGTERM: ping then prints its summary and ends its output cleanly.
+        ::kill(pid_t(m_process.processId()), SIGINT);
+#else
+        // A console program without a console of its own cannot be sent Ctrl+C.
+        m_process.kill();
+#endif
+    }
+
+    QCoro::Task<> stop() override
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            co_return;
+        interrupt();
+        const auto interrupted = co_await qCoro(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::stopGrace));
+        if (interrupted)
+            co_return;
+        m_process.kill();
+        const auto killed = co_await qCoro(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::killLimit));
+        if (!killed)
+            qWarning() << "A ping process did not end after it was killed";
+    }
+
+private:
+    void readOutput() { emitAll(m_reader.read(m_process.readAllStandardOutput())); }
+
+    void emitAll(const QList<PingEvent> &events)
+    {
+        for (const PingEvent &each : events)
+            Q_EMIT event(each);
+    }
+
+    QProcess m_process;
+    PingOutputReader m_reader;
+    bool m_interrupted = false;
+};
+
+} // namespace
+
+PingTool PingTool::system()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("cmd.exe"), PingOutputStyle::windows};
+#else
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("ping"));
+    return {found.isEmpty() ? QStringLiteral("ping") : found, PingOutputStyle::iputils};
+#endif
+}
+
+ProcessPingRunner::ProcessPingRunner(PingTool tool)
+    : m_tool(std::move(tool)), m_environment(QProcessEnvironment::systemEnvironment())
+{
+    // The parser reads the tool's English, ASCII messages.
+    m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US"));
+}
+
+QStringList ProcessPingRunner::iputilsArguments(const QString &host, int count)
+{
+    return {QStringLiteral("-4"), QStringLiteral("-n"), QStringLiteral("-O"), QStringLiteral("-c"), QString::number(count),
+            QStringLiteral("-W"), QStringLiteral("1"),  QStringLiteral("-t"), QStringLiteral("255"), host};
+}
+
+QStringList ProcessPingRunner::windowsArguments(const QString &host, int count)
+{
+    return {QStringLiteral("-w"), QStringLiteral("1000"), QStringLiteral("-i"), QStringLiteral("255"),
+            QStringLiteral("-4"), QStringLiteral("-n"),   QString::number(count), host};
+}
+
+std::unique_ptr<PingRun> ProcessPingRunner::start(const QString &host, int count)
+{
+    if (!isSafeHost(host)) {
+        qWarning() << "Not pinging a server whose address is not a plain host:" << host.left(64);
+        return nullptr;
+    }
+    auto run = std::make_unique<ProcessPingRun>(m_tool.style);
+    QProcess &process = run->process();
+    process.setProcessEnvironment(m_environment);
+#ifdef Q_OS_WIN
+    if (m_tool.style == PingOutputStyle::windows && m_tool.program == u"cmd.exe") {
+        // Code page 437 makes ping.exe write its English messages. The host reaches cmd only as
+        // a variable expanded after the line is parsed (!…! with /v:on), so it is never read as
+        // part of a command; it is a checked plain host anyway.
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("TARNWICK_PING_HOST"), host);
+        process.setProcessEnvironment(environment);
+        QStringList arguments = windowsArguments(QStringLiteral("!TARNWICK_PING_HOST!"), count);
+        process.setProgram(m_tool.program);
+        process.setNativeArguments(QStringLiteral("/d /s /v:on /c \"chcp 437>nul && ping %1\"").arg(arguments.join(u' ')));
+        process.start();
+        return run;
+    }
+#endif
+    const QStringList arguments =
+        m_tool.style == PingOutputStyle::windows ? windowsArguments(host, count) : iputilsArguments(host, count);
+    process.start(m_tool.program, arguments);
+    return run;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PingOutputReader.h"
+#include "PingRunner.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <chrono>
+
+/** @brief The ping program to run and the output form it writes. */
+struct PingTool
+{
+    QString program;
+    PingOutputStyle style;
+
+    /** This system's ping: iputils ping on Linux, ping.exe (through cmd, code page 437) on Windows. */
+    static PingTool system();
+};
+
+/**
+ * @brief Runs the ping tool as a process per run, with an argument list: no shell reads a host.
+ *
+ * A host must pass `isSafeHost` before any process starts. Stopping a run interrupts the
+ * process (SIGINT, so that the tool ends its output cleanly), kills it when it has not ended
+ * after `stopGrace`, and completes when its output has closed.
+ */
+class ProcessPingRunner : public PingRunner
+{
+public:
+    explicit ProcessPingRunner(PingTool tool = PingTool::system());
+
+    std::unique_ptr<PingRun> start(const QString &host, int count) override;
+
+    /** iputils: IPv4, numeric, unanswered requests reported, 1 s reply time-out, TTL 255. */
+    static QStringList iputilsArguments(const QString &host, int count);
+    /** ping.exe: 1000 ms reply time-out, TTL 255, IPv4. */
+    static QStringList windowsArguments(const QString &host, int count);
+
+    static constexpr std::chrono::milliseconds stopGrace{500};
+    static constexpr std::chrono::milliseconds killLimit{1000};
+
+private:
+    PingTool m_tool;
+    QProcessEnvironment m_environment;
+};
