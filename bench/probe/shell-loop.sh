@@ -3,7 +3,7 @@
 # them run until the probe time has passed since the first start (as the client's probe does),
 # interrupts them all and counts the replies they printed.
 # Usage: shell-loop.sh PROBE_SECONDS HOST...
-set -u
+set -um  # job control: background jobs then take SIGINT like the client's runs
 seconds=$1
 shift
 out=$(mktemp -d)

@@ -15,8 +15,9 @@ bool sameServer(const Address &a, const Address &b)
 
 QCoro::Task<ProbedServers> ServerProber::probeServers(QList<Address> addresses, int probeSeconds)
 {
+    // A copy: QCoro 0.8 moves out of a named object handed to co_return, even a member.
     if (cacheServes(addresses, probeSeconds))
-        co_return m_cachedResult;
+        co_return ProbedServers(m_cachedResult);
     const QList<Address> probed = addresses;
     auto result = std::make_shared<QList<PingInfo>>(co_await runPingProbe(m_runner, std::move(addresses), probeSeconds));
     if (m_cachedProbeSeconds < probeSeconds && !result->isEmpty()) {
