@@ -1,9 +1,11 @@
 #include "api/Address.h"
+#include "core/InFlight.h"
 #include "core/JsonReader.h"
 #include "core/Md5.h"
 #include "core/Outcome.h"
 #include "core/Registry.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonDocument>
 #include <QObject>
 #include <QTest>
@@ -139,6 +141,26 @@ private Q_SLOTS:
 
         const auto textPort = Address::fromJson(object(R"({"ip":"a","port":"443","countryCode":"gb","vip":true})"));
         QCOMPARE(textPort.error(), QStringLiteral("Address: \"port\" must be a number, not a text"));
+    }
+
+    void everyCallerOfASharedOperationGetsItsResult()
+    {
+        InFlight<QString> shared;
+        const auto slowly = []() -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return QStringLiteral("result");
+        };
+        QStringList results;
+        const auto join = [&]() -> QCoro::Task<> { results << co_await shared.join(slowly); };
+        QCoro::waitFor([&]() -> QCoro::Task<> {
+            auto first = join();
+            auto second = join();
+            auto third = join();
+            co_await first;
+            co_await second;
+            co_await third;
+        }());
+        QCOMPARE(results, QStringList({"result", "result", "result"}));
     }
 
     void outcomeCarriesValueOrError()

@@ -60,6 +60,7 @@ private Q_SLOTS:
         QCOMPARE(await(store.token()), QString());
         QVERIFY(await(store.setToken(QStringLiteral("secret-token"))).ok());
         QCOMPARE(await(store.token()), QStringLiteral("secret-token"));
+        QCOMPARE(await(store.token()), QStringLiteral("secret-token")); // reading it keeps it
         QCOMPARE(secrets.values.value(QStringLiteral("session_token")), QStringLiteral("secret-token"));
 
         store.forgetToken();
