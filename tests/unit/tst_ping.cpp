@@ -1,3 +1,5 @@
+#include "PingEventText.h"
+
 #include "servers/CountryFlag.h"
 #include "servers/PingInfo.h"
 #include "servers/PingOutput.h"
@@ -7,24 +9,6 @@
 #include <QTest>
 
 namespace {
-
-/** An event as one comparable line: "reply 12", "error <text>", "failed reply <text>", "summary". */
-QString describe(const PingEvent &event)
-{
-    if (event.isSummary())
-        return QStringLiteral("summary");
-    if (event.error)
-        return (event.reply ? QStringLiteral("failed reply ") : QStringLiteral("error ")) + *event.error;
-    return event.reply->rttMs ? QStringLiteral("reply %1").arg(*event.reply->rttMs) : QStringLiteral("reply without time");
-}
-
-QStringList describeAll(const QList<PingEvent> &events)
-{
-    QStringList lines;
-    for (const PingEvent &event : events)
-        lines << describe(event);
-    return lines;
-}
 
 QByteArray fixture(const QString &name)
 {
