@@ -11,6 +11,7 @@
 #include "i18n/Translations.h"
 #include "links/Links.h"
 #include "links/UrlOpener.h"
+#include "servers/SelectedServerController.h"
 
 #include <QCoreApplication>
 
@@ -42,5 +43,6 @@ void registerClient(Registry &registry, PlatformParts parts)
     registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));
 
     // The state holders, in the order in which they may look each other up.
+    registry.add(std::make_unique<SelectedServerController>(settings));
     registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
 }
