@@ -77,7 +77,7 @@ private:
 PingTool PingTool::system()
 {
 #ifdef Q_OS_WIN
-    return {QStringLiteral("cmd.exe"), PingOutputStyle::windows};
+    return {qEnvironmentVariable("ComSpec", QStringLiteral("C:\\Windows\\System32\\cmd.exe")), PingOutputStyle::windows};
 #else
     const QString found = QStandardPaths::findExecutable(QStringLiteral("ping"));
     return {found.isEmpty() ? QStringLiteral("ping") : found, PingOutputStyle::iputils};
@@ -114,16 +114,18 @@ std::unique_ptr<PingRun> ProcessPingRunner::start(const QString &host, int count
     QProcess &process = run->process();
     process.setProcessEnvironment(m_environment);
 #ifdef Q_OS_WIN
-    if (m_tool.style == PingOutputStyle::windows && m_tool.program == u"cmd.exe") {
+    if (m_tool.program.endsWith(QLatin1String("cmd.exe"), Qt::CaseInsensitive)) {
         // Code page 437 makes ping.exe write its English messages. The host reaches cmd only as
         // a variable expanded after the line is parsed (!…! with /v:on), so it is never read as
-        // part of a command; it is a checked plain host anyway.
+        // part of a command; it is a checked plain host anyway. ping.exe is named by its full
+        // path so that no ping program in the working directory is run instead.
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("TARNWICK_PING_HOST"), host);
         process.setProcessEnvironment(environment);
-        QStringList arguments = windowsArguments(QStringLiteral("!TARNWICK_PING_HOST!"), count);
+        const QStringList arguments = windowsArguments(QStringLiteral("!TARNWICK_PING_HOST!"), count);
         process.setProgram(m_tool.program);
-        process.setNativeArguments(QStringLiteral("/d /s /v:on /c \"chcp 437>nul && ping %1\"").arg(arguments.join(u' ')));
+        process.setNativeArguments(QStringLiteral("/d /s /v:on /c \"chcp 437>nul && \"%SystemRoot%\\System32\\PING.EXE\" %1\"")
+                                       .arg(arguments.join(u' ')));
         process.start();
         return run;
     }
