@@ -13,9 +13,30 @@
 using namespace std::chrono_literals;
 
 namespace {
-// Starting a process takes a moment; after this much starting the event loop gets a turn, so
-// that a catalogue of a thousand servers never freezes the window.
-constexpr auto startSlice = 5ms;
+
+/**
+ * Starting, interrupting and stopping a process each take a moment; a loop over a thousand runs
+ * gives the event loop a turn after every few milliseconds of such work, so that a big
+ * catalogue never freezes the window.
+ */
+class TimeSlice
+{
+public:
+    TimeSlice() { m_clock.start(); }
+
+    QCoro::Task<> yieldWhenSpent()
+    {
+        if (m_clock.elapsed() < length.count())
+            co_return;
+        co_await QCoro::sleepFor(0ms);
+        m_clock.restart();
+    }
+
+private:
+    static constexpr auto length = 5ms;
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> addresses, int probeSeconds)
@@ -31,8 +52,7 @@ QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> add
 
     std::vector<std::unique_ptr<PingRun>> runs;
     runs.reserve(results.size());
-    QElapsedTimer slice;
-    slice.start();
+    TimeSlice slice;
     for (qsizetype i = 0; i < results.size(); ++i) {
         auto run = runner.start(results[i].serverAddress.ip, probeSeconds + 1);
         if (!run)
@@ -41,19 +61,20 @@ QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> add
             results[i].record(event);
         });
         runs.push_back(std::move(run));
-        if (slice.elapsed() >= startSlice.count()) {
-            co_await QCoro::sleepFor(0ms);
-            slice.restart();
-        }
+        co_await slice.yieldWhenSpent();
     }
 
     co_await timer;
-    // All runs are told to end at once, then each is waited for in start order: stopping a
+    // Every run is told to end first, then each is waited for in start order: stopping a
     // thousand runs strictly one after another would stretch the probe by half a second.
-    for (const auto &run : runs)
+    for (const auto &run : runs) {
         run->interrupt();
-    for (const auto &run : runs)
+        co_await slice.yieldWhenSpent();
+    }
+    for (auto &run : runs) {
         co_await run->stop();
-    runs.clear();
+        run.reset();
+        co_await slice.yieldWhenSpent();
+    }
     co_return results;
 }
