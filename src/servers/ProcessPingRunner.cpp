@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <sys/resource.h>
+
 #include <csignal>
 #endif
 
@@ -87,6 +89,16 @@ PingTool PingTool::system()
 ProcessPingRunner::ProcessPingRunner(PingTool tool)
     : m_tool(std::move(tool)), m_environment(QProcessEnvironment::systemEnvironment())
 {
+#ifdef Q_OS_UNIX
+    // Each run holds two descriptors, and a probe runs one per catalogue server: the usual soft
+    // limit of 1024 would leave the servers after the first five hundred without replies. The
+    // event loop polls rather than selects, so any number of descriptors is fine.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
     // The parser reads the tool's English, ASCII messages.
     m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     m_environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US"));

@@ -20,6 +20,8 @@ struct PingTool
 
 /**
  * @brief Runs the ping tool as a process per run, with an argument list: no shell reads a host.
+ * On Unix it raises the process's soft limit of open files to the hard limit, so that a probe
+ * of a big catalogue can hold a process per server.
  *
  * A host must pass `isSafeHost` before any process starts. Stopping a run interrupts the
  * process (SIGINT, so that the tool ends its output cleanly), kills it when it has not ended
