@@ -1,6 +1,7 @@
 #include "ClientSetup.h"
 
 #include "account/SubscriptionController.h"
+#include "api/ServerApi.h"
 #include "app/Navigator.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
@@ -11,7 +12,9 @@
 #include "i18n/Translations.h"
 #include "links/Links.h"
 #include "links/UrlOpener.h"
+#include "servers/ProcessPingRunner.h"
 #include "servers/SelectedServerController.h"
+#include "servers/ServerController.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +27,8 @@ PlatformParts PlatformParts::system()
                          VpnBridge::defaultEndpoint(),
                          ApiClient::Service::fromProfile(Profile::builtIn()),
                          QLocale::system(),
-                         QCoreApplication::applicationVersion()};
+                         QCoreApplication::applicationVersion(),
+                         std::make_unique<ProcessPingRunner>()};
 }
 
 void registerClient(Registry &registry, PlatformParts parts)
@@ -39,10 +43,13 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings,
                                                             [&settings] { settings.forgetToken(); }));
     registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
+    auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
     registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));
 
     // The state holders, in the order in which they may look each other up.
     registry.add(std::make_unique<SelectedServerController>(settings));
     registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
+    registry.add(std::make_unique<ServerController>([servers = ServerApi(client)]() mutable { return servers.getAll(); },
+                                                    pingRunner, translations));
 }

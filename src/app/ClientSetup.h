@@ -4,6 +4,7 @@
 #include "device/DevicePlatform.h"
 #include "device/SecureStore.h"
 #include "links/UrlOpener.h"
+#include "servers/PingRunner.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QLocale>
@@ -24,6 +25,7 @@ struct PlatformParts
     ApiClient::Service service;
     QLocale locale;
     QString version;
+    std::unique_ptr<PingRunner> pingRunner;
 
     /** The machine's own stores, services and the built-in profile. */
     static PlatformParts system();

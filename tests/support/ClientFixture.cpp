@@ -1,5 +1,7 @@
 #include "ClientFixture.h"
 
+#include "FakePingRunner.h"
+
 #include "app/ClientSetup.h"
 #include "core/Delays.h"
 #include "core/Profile.h"
@@ -47,7 +49,8 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service)
                                            VpnEndpoint{tunnelService.socketPath(), QString()},
                                            ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
                                            QLocale(locale),
-                                           QStringLiteral("1.0.0")});
+                                           QStringLiteral("1.0.0"),
+                                           std::make_unique<FakePingRunner>()});
 }
 
 FakeUrlOpener &ClientFixture::urlOpener() const

@@ -1,5 +1,5 @@
-#include "FakePingRunner.h"
 #include "support/Await.h"
+#include "support/FakePingRunner.h"
 #include "support/MemorySecureStore.h"
 
 #include "core/Delays.h"
