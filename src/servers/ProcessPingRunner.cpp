@@ -38,8 +38,12 @@ public:
             return;
         m_interrupted = true;
 #ifdef Q_OS_UNIX
-        // SIGINT, not SIGTERM: ping then prints its summary and ends its output cleanly.
-        ::kill(pid_t(m_process.processId()), SIGINT);
+        // SIGINT, not SIGTERM: ping then prints its summary and ends its output cleanly. A
+        // process id of 0 would signal this whole process group.
+        if (const pid_t pid = pid_t(m_process.processId()); pid > 0)
+            ::kill(pid, SIGINT);
+        else
+            m_process.kill();
 #else
         // A console program without a console of its own cannot be sent Ctrl+C.
         m_process.kill();
