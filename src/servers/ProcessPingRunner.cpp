@@ -55,6 +55,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             co_return;
         interrupt();
+        // Awaited into locals: g++ 12 miscompiles a co_await inside an if condition here.
         const auto interrupted = co_await qCoro(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::stopGrace));
         if (interrupted)
             co_return;
