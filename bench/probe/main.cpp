@@ -114,6 +114,15 @@ long peakMemoryKiB()
     return usage.ru_maxrss;
 }
 
+/** CPU time this process has used so far, user and system. */
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 QCoro::Task<int> run()
 {
     const QList<Address> servers = loopbackServers();
@@ -123,8 +132,10 @@ QCoro::Task<int> run()
     StallWatch stalls;
 
     stalls.start();
+    const double cpuBefore = cpuSeconds();
     const QList<PingInfo> results = co_await runPingProbe(runner, servers, probeSeconds);
     const double ourSeconds = clock.elapsed() / 1000.0;
+    const double ourCpu = cpuSeconds() - cpuBefore;
     const qint64 longestStall = stalls.stop();
     int replies = 0;
     int missed = 0;
@@ -149,7 +160,8 @@ QCoro::Task<int> run()
     std::printf("  shell loop:   %.2f s wall = probeSeconds + %.2f s (ratio %.3f), %d replies\n", shellSeconds,
                 shellSeconds - probeSeconds, shellSeconds / probeSeconds, shellReplies);
     std::printf("  client replies / shell replies: %.3f\n", shellReplies ? double(replies) / shellReplies : 0.0);
-    std::printf("  peak memory of the client process: %.1f MiB\n", peakMemoryKiB() / 1024.0);
+    std::printf("  peak memory of the client process: %.1f MiB; its CPU time during the probe: %.2f s\n",
+                peakMemoryKiB() / 1024.0, ourCpu);
     std::printf("  longest event loop stall during the probe: %lld ms\n", static_cast<long long>(longestStall));
     std::printf("  goals: wall <= probeSeconds + 0.5 s: %s; no reply lost: %s; stall <= 50 ms: %s\n",
                 ourSeconds <= probeSeconds + 0.5 ? "met" : "MISSED", missed == 0 ? "met" : "MISSED",
