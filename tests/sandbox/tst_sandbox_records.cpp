@@ -4,10 +4,14 @@
 #include "store/DeviceRecords.h"
 #include "store/Sessions.h"
 #include "store/SignInCodes.h"
+#include "SubscriptionGate.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 namespace {
 constexpr qint64 day = 24 * 60 * 60 * 1000;
@@ -73,6 +77,30 @@ private Q_SLOTS:
         QVERIFY(!store.devices.hasActiveSubscription(QStringLiteral("uid-1"), now + day));
         QVERIFY(!store.devices.endSubscription(QStringLiteral("unknown"), now));
         QVERIFY(!store.devices.hasActiveSubscription(QStringLiteral("unknown"), now));
+    }
+
+    void gateAnswersRelayThreadsFromTheDatabase()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        store.setDeviceTime(QStringLiteral("active"), now + day);
+        store.setDeviceTime(QStringLiteral("ended"), now - 1);
+        SubscriptionGate gate(store.devices);
+
+        QStringList answers;
+        const Qt::HANDLE mainThread = QThread::currentThreadId();
+        bool answeredOnMainThread = true;
+        std::thread relayThread([&] {
+            for (const char *uid : {"active", "ended", "unknown"}) {
+                gate.ask(uid, [&, uid](bool active) {
+                    answeredOnMainThread = answeredOnMainThread && QThread::currentThreadId() == mainThread;
+                    answers << QStringLiteral("%1=%2").arg(QLatin1String(uid)).arg(active);
+                });
+            }
+        });
+        relayThread.join();
+        QTRY_COMPARE(answers, QStringList({"active=1", "ended=0", "unknown=0"}));
+        QVERIFY(answeredOnMainThread);
     }
 
     void bindSharesTheLongerTime_data()
