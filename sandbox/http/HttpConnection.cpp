@@ -13,25 +13,30 @@ HttpConnection::HttpConnection(QSslSocket *socket, Handler handler, HttpRequestP
     m_requestTimer.setInterval(requestTimeLimit);
     connect(&m_requestTimer, &QTimer::timeout, this, [this] { m_socket->abort(); });
     connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::readRequests);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &HttpConnection::readRequests);
     connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::close);
     connect(m_socket, &QSslSocket::errorOccurred, this, [this] {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             close();
     });
     m_requestTimer.start();
-    if (m_socket->bytesAvailable() > 0)
-        readRequests();
+    readRequests();
 }
 
 void HttpConnection::readRequests()
 {
-    if (m_closing)
-        return;
-    m_parser.append(m_socket->readAll());
-    for (;;) {
+    // Answers wait in memory only up to a bound: a peer that sends but does not read is served
+    // again once it has taken its answers.
+    constexpr qint64 maxUnsentBytes = 1024 * 1024;
+    while (!m_closing && m_socket->bytesToWrite() <= maxUnsentBytes) {
         switch (m_parser.next()) {
         case HttpRequestParser::State::NeedMore:
-            return;
+            // More bytes are taken only when the parser needs them, so it never holds more than
+            // one request and one read.
+            if (m_socket->bytesAvailable() == 0)
+                return;
+            m_parser.append(m_socket->read(m_parser.maxBufferedBytes()));
+            break;
         case HttpRequestParser::State::Failed:
             m_closing = true;
             m_socket->write(HttpResponse::error(m_parser.failureStatus(), m_parser.failureText()).toBytes(false));

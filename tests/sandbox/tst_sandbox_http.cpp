@@ -1,5 +1,9 @@
 #include "http/HttpRequestParser.h"
+#include "http/HttpsServer.h"
 
+#include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTest>
 
 namespace {
@@ -11,6 +15,46 @@ HttpRequestParser::Limits smallLimits()
     limits.bodyBytes = 32;
     return limits;
 }
+
+QSslConfiguration sandboxTls()
+{
+    QFile certificate(QStringLiteral(":/sandbox/tls/server.pem"));
+    QFile key(QStringLiteral(":/sandbox/tls/server-key.pem"));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+        tls.setLocalCertificate(QSslCertificate(certificate.readAll()));
+        tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    }
+    return tls;
+}
+
+/** A TLS client that does not check the certificate: trust is the end-to-end test's subject. */
+struct Peer
+{
+    explicit Peer(quint16 port)
+    {
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    }
+    /** Runs the event loop (server and peer share it) until encrypted, at most 5 s. */
+    bool encrypted()
+    {
+        for (int i = 0; i < 100 && !socket.isEncrypted(); ++i)
+            QTest::qWait(50);
+        return socket.isEncrypted();
+    }
+    /** Everything the server sends until it closes the connection (at most 5 s). */
+    QByteArray readUntilClosed()
+    {
+        QByteArray received;
+        for (int i = 0; i < 100 && socket.state() != QAbstractSocket::UnconnectedState; ++i) {
+            QTest::qWait(50);
+            received += socket.readAll();
+        }
+        return received + socket.readAll();
+    }
+    QSslSocket socket;
+};
 } // namespace
 
 class TestSandboxHttp : public QObject
@@ -103,6 +147,39 @@ private Q_SLOTS:
         QCOMPARE(parser.next(), HttpRequestParser::State::Complete);
         QCOMPARE(parser.request().path, QByteArray("/two"));
         QCOMPARE(parser.next(), HttpRequestParser::State::NeedMore);
+    }
+
+    void connectionServesBoundedRequestsAndCutsOffSlowPeers()
+    {
+        HttpsServer::Limits limits;
+        limits.request = smallLimits();
+        limits.requestTimeLimit = std::chrono::milliseconds(300);
+        int handled = 0;
+        HttpsServer server(sandboxTls(), [&handled](const HttpRequest &request) {
+            ++handled;
+            return HttpResponse::json("{\"path\":\"" + request.path + "\"}");
+        }, limits);
+        QString error;
+        QVERIFY2(server.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+
+        Peer pipelining(server.port());
+        QVERIFY(pipelining.encrypted());
+        pipelining.socket.write("GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\nConnection: close\r\n\r\n");
+        const QByteArray answers = pipelining.readUntilClosed();
+        QCOMPARE(answers.count("HTTP/1.1 200 OK"), 2);
+        QVERIFY(answers.indexOf("/a") < answers.indexOf("/b"));
+
+        Peer oversized(server.port());
+        QVERIFY(oversized.encrypted());
+        oversized.socket.write("GET /" + QByteArray(1000, 'a') + " HTTP/1.1\r\n\r\n");
+        QVERIFY(oversized.readUntilClosed().startsWith("HTTP/1.1 431 "));
+
+        Peer slow(server.port());
+        QVERIFY(slow.encrypted());
+        slow.socket.write("GET /never-finished HTTP/1.1\r\n");
+        QCOMPARE(slow.readUntilClosed(), QByteArray());
+        QCOMPARE(slow.socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(handled, 2);
     }
 };
 
