@@ -1,98 +1,14 @@
 #include "SandboxProcess.h"
+#include "ServiceCaller.h"
 #include "core/Md5.h"
 #include "core/Profile.h"
-#include "support/Await.h"
 
-#include <QCoroNetworkReply>
-
+#include <QHostAddress>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTest>
 
 #include <memory>
-#include <optional>
 
-namespace {
-
-struct Answer
-{
-    int httpStatus = 0;
-    std::optional<int> code;  ///< the envelope's "code"; none when the body was no envelope
-    QString message;
-    QJsonValue data;
-    QByteArray body;
-};
-
-/** Speaks to the sandbox as a client built with the sandbox profile would: its CA, its salt. */
-class ServiceCaller
-{
-public:
-    explicit ServiceCaller(QUrl siteRoot) : m_siteRoot(std::move(siteRoot))
-    {
-        m_tls = QSslConfiguration::defaultConfiguration();
-        m_tls.addCaCertificates(QSslCertificate::fromData(Profile::builtIn().trustedCaPem));
-    }
-
-    static QJsonObject common(const QString &uid)
-    {
-        return {
-            {QStringLiteral("checkSum"), md5Hex(md5Hex(uid) + Profile::builtIn().requestSalt)},
-            {QStringLiteral("uid"), uid},
-            {QStringLiteral("language"), QStringLiteral("en_US")},
-            {QStringLiteral("version"), 1},
-        };
-    }
-    static QJsonObject with(QJsonObject body, const QString &key, const QJsonValue &value)
-    {
-        body.insert(key, value);
-        return body;
-    }
-
-    Answer post(const QString &path, const std::optional<QJsonObject> &body, const QByteArray &token = {})
-    {
-        QNetworkRequest request(m_siteRoot.resolved(QUrl(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        if (!token.isEmpty())
-            request.setRawHeader("token", token);
-        return send(request, "POST", body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray());
-    }
-    Answer get(const QString &path)
-    {
-        return send(QNetworkRequest(m_siteRoot.resolved(QUrl(path))), "GET", {});
-    }
-
-private:
-    Answer send(QNetworkRequest request, const QByteArray &verb, const QByteArray &body)
-    {
-        request.setSslConfiguration(m_tls);
-        request.setTransferTimeout(10000);
-        return await([&]() -> QCoro::Task<Answer> {
-            std::unique_ptr<QNetworkReply> reply(co_await m_network.sendCustomRequest(request, verb, body));
-            Answer answer;
-            answer.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            answer.body = reply->readAll();
-            if (reply->error() != QNetworkReply::NoError && answer.httpStatus == 0)
-                answer.message = reply->errorString();
-            const QJsonObject envelope = QJsonDocument::fromJson(answer.body).object();
-            if (envelope.value(QStringLiteral("code")).isDouble())
-                answer.code = envelope.value(QStringLiteral("code")).toInt();
-            answer.message += envelope.value(QStringLiteral("message")).toString();
-            answer.data = envelope.value(QStringLiteral("data"));
-            co_return answer;
-        }());
-    }
-
-    QUrl m_siteRoot;
-    QSslConfiguration m_tls;
-    QNetworkAccessManager m_network;
-};
-
-} // namespace
 
 class TestE2eSandbox : public QObject
 {
