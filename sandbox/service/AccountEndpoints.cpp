@@ -97,7 +97,7 @@ ServiceAnswer AccountEndpoints::loginAndBind(const SignedRequest &request)
                                      check.triesLeft > 0 ? QStringLiteral("The code is wrong; %1 more tries").arg(check.triesLeft)
                                                          : QStringLiteral("The code is wrong; please ask for a new one"));
     case SignInCodes::Check::NoCode:
-        return ServiceAnswer::refuse(ServiceAnswer::NoValidCode, QStringLiteral("The code has expired; please ask for a new one"));
+        return ServiceAnswer::refuse(ServiceAnswer::NoValidCode, QStringLiteral("The code is no longer valid; please ask for a new one"));
     case SignInCodes::Check::StoreFailed:
         return ServiceAnswer::fault();
     }

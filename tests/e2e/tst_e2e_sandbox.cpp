@@ -1,34 +1,50 @@
+#include "SandboxClient.h"
 #include "SandboxProcess.h"
 #include "ServiceCaller.h"
 #include "core/Md5.h"
 #include "core/Profile.h"
+#include "support/Await.h"
 
+#include <QDateTime>
 #include <QHostAddress>
-#include <QJsonArray>
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
-
+/**
+ * The real tarnwick-sandbox as the client meets it: the client's own request pipeline and
+ * service wrappers for every flow, plain requests for what the client never sends.
+ */
 class TestE2eSandbox : public QObject
 {
     Q_OBJECT
 
 private:
-    /** Asks for a code, reads it from the outbox and signs in; gives the whole answer. */
-    Answer signIn(const QString &email, const QString &uid)
+    /** A new device's client. It lives as long as the test: the settings store finishes writes
+     *  in the background, after a test function has returned. */
+    SandboxClient &device(const QString &machineId, std::optional<QString> salt = std::nullopt)
     {
-        const Answer sent = m_caller->post(QStringLiteral("/v2/account/sendCode"), ServiceCaller::with(ServiceCaller::common(uid), "email", email));
-        if (sent.code != 0 || sent.data != QJsonValue(true))
-            return sent;
-        QJsonObject login = ServiceCaller::with(ServiceCaller::common(uid), "email", email);
-        login.insert(QStringLiteral("code"), m_sandbox.latestCode(email));
-        login.insert(QStringLiteral("deviceName"), QStringLiteral("Test desk"));
-        return m_caller->post(QStringLiteral("/v2/account/loginAndBind"), login);
+        m_clients.push_back(std::make_unique<SandboxClient>(m_sandbox.siteRoot(), machineId, std::move(salt)));
+        return *m_clients.back();
+    }
+
+    /** Asks for a code, reads it from the outbox and signs in, as the sign-in dialog does. */
+    Outcome<LoginResult> signIn(SandboxClient &client, const QString &email)
+    {
+        const auto sent = await(client.accounts.sendCode(SendCodeParams{client.common(), email}));
+        if (!sent.ok())
+            return Outcome<LoginResult>::failure(sent.error());
+        auto login = await(client.accounts.loginAndBind(LoginParams{client.common(), email, m_sandbox.latestCode(email),
+                                                                    QStringLiteral("Test desk")}));
+        if (login.ok())
+            await(client.settings.setToken(login->token));
+        return login;
     }
 
     SandboxProcess m_sandbox;
     std::unique_ptr<ServiceCaller> m_caller;
+    std::vector<std::unique_ptr<SandboxClient>> m_clients;
 
 private Q_SLOTS:
     void initTestCase()
@@ -41,25 +57,122 @@ private Q_SLOTS:
 
     void newDeviceGetsTrialUntilItsTimeIsEnded()
     {
-        const QString uid = QStringLiteral("e2e-trial-device");
-        const Answer first = m_caller->post(QStringLiteral("/v2/subscription/getSubInfo"), ServiceCaller::common(uid));
-        QCOMPARE(first.code, 0);
-        const QJsonObject device = first.data.toObject();
-        QCOMPARE(device.value("uid").toString(), uid);
-        QVERIFY(device.value("subscriptionStatus").toBool());
-        QVERIFY(!device.value("id").toString().isEmpty());
-        QVERIFY(!device.value("deviceUuid").toString().isEmpty());
-        const qint64 start = qint64(device.value("startTime").toDouble());
-        const qint64 expiry = qint64(device.value("expiryTime").toDouble());
-        QCOMPARE(expiry - start, qint64(3 * 24 * 3600 * 1000));
-        QVERIFY(expiry > QDateTime::currentMSecsSinceEpoch());
+        auto &client = device(QStringLiteral("trial-machine"));
+        const auto first = await(client.subscriptions.getSubInfo(client.common()));
+        QVERIFY2(first.ok(), qPrintable(first.error()));
+        QCOMPARE(first->uid, client.uid());
+        QVERIFY(first->subscriptionStatus);
+        QVERIFY(first->deviceUuid && !first->deviceUuid->isEmpty());
+        QCOMPARE(first->expiryTime - first->startTime, qint64(3 * 24 * 3600 * 1000));
+        QVERIFY(first->expiryTime > QDateTime::currentMSecsSinceEpoch());
 
-        QVERIFY(m_sandbox.endSubscription(uid));
+        QVERIFY(m_sandbox.endSubscription(client.uid()));
         QVERIFY(!m_sandbox.endSubscription(QStringLiteral("never-seen")));
-        const Answer ended = m_caller->post(QStringLiteral("/v2/subscription/getSubInfo"), ServiceCaller::common(uid));
-        QCOMPARE(ended.code, 0);
-        QCOMPARE(ended.data.toObject().value("id"), device.value("id"));
-        QVERIFY(qint64(ended.data.toObject().value("expiryTime").toDouble()) <= QDateTime::currentMSecsSinceEpoch());
+        const auto ended = await(client.subscriptions.getSubInfo(client.common()));
+        QVERIFY(ended.ok());
+        QCOMPARE(ended->id, first->id);
+        QVERIFY(ended->expiryTime <= QDateTime::currentMSecsSinceEpoch());
+    }
+
+    void aClientWithAnotherSaltIsRefused()
+    {
+        auto &client = device(QStringLiteral("other-salt-machine"), QStringLiteral("Not-the-sandbox-salt-0123456789!"));
+        const auto answer = await(client.subscriptions.getSubInfo(client.common()));
+        QVERIFY(!answer.ok());
+        QCOMPARE(answer.error(), QStringLiteral(" The request's checksum does not match its uid"));
+        QCOMPARE(client.signInRejections, 0);
+    }
+
+    void signInUnbindSignOutAndDelete()
+    {
+        auto &client = device(QStringLiteral("account-machine"));
+        const QString email = QStringLiteral("someone@example.test");
+
+        const auto wrongCode = await(client.accounts.loginAndBind(LoginParams{client.common(), email, "12345x", "Test desk"}));
+        QVERIFY(!wrongCode.ok());
+
+        const auto login = signIn(client, email);
+        QVERIFY2(login.ok(), qPrintable(login.error()));
+        QVERIFY(login->token.size() >= 43);
+        QCOMPARE(login->bindStatus, 1);  // the new device's trial went to the new account
+        QVERIFY(login->account);
+        QCOMPARE(login->account->email, email);
+        const QByteArray console = m_sandbox.output();
+        QVERIFY(console.contains(("Sign-in code for " + email + ": " + m_sandbox.latestCode(email)).toUtf8()));
+        QVERIFY2(!console.contains(login->token.toUtf8()), "a token must never reach the console");
+        // The code is used up.
+        QVERIFY(!await(client.accounts.loginAndBind(LoginParams{client.common(), email, m_sandbox.latestCode(email), "x"})).ok());
+
+        const auto profile = await(client.accounts.getUserProfile(client.common()));
+        QVERIFY2(profile.ok(), qPrintable(profile.error()));
+        QVERIFY(profile->subStatus);
+        QVERIFY(profile->subscriptionList && profile->subscriptionList->size() == 1);
+        QCOMPARE(profile->subscriptionList->first().uid, client.uid());
+        QCOMPARE(profile->subscriptionList->first().name, QStringLiteral("Test desk"));
+
+        QCOMPARE(await(client.accounts.unBindDevice(client.common(), client.uid())).value(), true);
+        QCOMPARE(await(client.accounts.unBindDevice(client.common(), client.uid())).value(), false);
+        QCOMPARE(await(client.accounts.getUserProfile(client.common()))->subscriptionList->size(), 0);
+
+        QVERIFY(await(client.accounts.logout(client.common())).ok());
+        // The token is still stored: the service's 401 is what signs this device out.
+        const auto afterLogout = await(client.accounts.getUserProfile(client.common()));
+        QVERIFY(!afterLogout.ok());
+        QCOMPARE(afterLogout.error(), QStringLiteral(" Please sign in again"));
+        QCOMPARE(client.signInRejections, 1);
+        QCOMPARE(await(client.settings.token()), QString());
+
+        const auto second = signIn(client, email);
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QVERIFY(second->token != login->token);
+        QVERIFY(await(client.accounts.deleteAccount(client.common())).ok());
+        await(client.settings.setToken(second->token));
+        QVERIFY(!await(client.accounts.getUserProfile(client.common())).ok());
+        QCOMPARE(client.signInRejections, 2);
+    }
+
+    void accountTimeGoesToADeviceWithoutTime()
+    {
+        const QString email = QStringLiteral("sharer@example.test");
+        auto &first = device(QStringLiteral("sharing-machine-1"));
+        QCOMPARE(signIn(first, email)->bindStatus, 1);
+
+        auto &second = device(QStringLiteral("sharing-machine-2"));
+        QVERIFY(await(second.subscriptions.getSubInfo(second.common())).ok());
+        QVERIFY(m_sandbox.endSubscription(second.uid()));
+        const auto login = signIn(second, email);
+        QVERIFY2(login.ok(), qPrintable(login.error()));
+        QCOMPARE(login->bindStatus, 2);
+        QCOMPARE(login->account->subscriptionList->size(), 2);
+
+        const auto shared = await(second.subscriptions.getSubInfo(second.common()));
+        QVERIFY(!shared->subscriptionStatus);
+        QCOMPARE(shared->expiryTime, login->account->expiryTime);
+    }
+
+    void serverListAndConfigurationDecode()
+    {
+        auto &client = device(QStringLiteral("catalogue-machine"));
+        const auto servers = await(client.servers.getAll());
+        QVERIFY2(servers.ok(), qPrintable(servers.error()));
+        QSet<QString> countries;
+        int netflixInGb = 0;
+        int unnamed = 0;
+        for (const Address &server : servers.value()) {
+            QVERIFY(QHostAddress(server.ip).isLoopback());
+            QVERIFY(server.port > 0);
+            countries << server.countryCode;
+            if (!server.name)
+                ++unnamed;
+            else if (server.countryCode == QLatin1String("GB") && server.name->contains(QLatin1String("Netflix")))
+                ++netflixInGb;
+        }
+        QVERIFY(countries.size() >= 3);
+        QCOMPARE(netflixInGb, 1);
+        QCOMPARE(unnamed, 1);
+
+        const auto config = await(client.subscriptions.getConfig(client.common()));
+        QVERIFY2(config.ok(), qPrintable(config.error()));
     }
 
     void refusesRequestsThatAreNotSignedRight_data()
@@ -103,80 +216,6 @@ private Q_SLOTS:
         const Answer answer = m_caller->post(path, ServiceCaller::with(ServiceCaller::common(uid), "unBindUid", uid), token);
         QCOMPARE(answer.code, 401);
         QVERIFY(!answer.message.isEmpty());
-    }
-
-    void signInUnbindSignOutAndDelete()
-    {
-        const QString uid = QStringLiteral("e2e-account-device");
-        const QString email = QStringLiteral("someone@example.test");
-        const QJsonObject common = ServiceCaller::common(uid);
-
-        const Answer wrongCode = m_caller->post(QStringLiteral("/v2/account/loginAndBind"),
-                                                ServiceCaller::with(ServiceCaller::with(ServiceCaller::with(common, "email", email), "code", "12345x"),
-                                                                    "deviceName", "Test desk"));
-        QVERIFY(wrongCode.code != 0 && wrongCode.code != 401);
-
-        const Answer login = signIn(email, uid);
-        QCOMPARE(login.code, 0);
-        const QJsonObject result = login.data.toObject();
-        const QByteArray token = result.value("token").toString().toLatin1();
-        QVERIFY(token.size() >= 43);
-        QCOMPARE(result.value("bindStatus").toInt(), 1);  // the new device's trial went to the new account
-        QCOMPARE(result.value("account").toObject().value("email").toString(), email);
-        QVERIFY(m_sandbox.output().contains(("Sign-in code for " + email + ": " + m_sandbox.latestCode(email)).toUtf8()));
-        QVERIFY2(!m_sandbox.output().contains(token), "a token must never reach the console");
-        // The code is used up.
-        QJsonObject again = ServiceCaller::with(ServiceCaller::with(common, "email", email), "code", m_sandbox.latestCode(email));
-        QVERIFY(m_caller->post(QStringLiteral("/v2/account/loginAndBind"), ServiceCaller::with(again, "deviceName", "x")).code != 0);
-
-        const Answer profile = m_caller->post(QStringLiteral("/v2/account/getUserProfile"), common, token);
-        QCOMPARE(profile.code, 0);
-        QVERIFY(profile.data.toObject().value("subStatus").toBool());
-        const QJsonArray devices = profile.data.toObject().value("subscriptionList").toArray();
-        QCOMPARE(devices.size(), 1);
-        QCOMPARE(devices[0].toObject().value("uid").toString(), uid);
-        QCOMPARE(devices[0].toObject().value("name").toString(), QStringLiteral("Test desk"));
-
-        // The client sends "version" null with the unbind request.
-        const QJsonObject unbind = ServiceCaller::with(ServiceCaller::with(common, "version", QJsonValue::Null), "unBindUid", uid);
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/account/unBindDevice"), unbind, token).data, QJsonValue(true));
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/account/unBindDevice"), unbind, token).data, QJsonValue(false));
-        const Answer afterUnbind = m_caller->post(QStringLiteral("/v2/account/getUserProfile"), common, token);
-        QCOMPARE(afterUnbind.data.toObject().value("subscriptionList").toArray().size(), 0);
-
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/account/logout"), common, token).data, QJsonValue(true));
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/account/getUserProfile"), common, token).code, 401);
-
-        const Answer second = signIn(email, uid);
-        QCOMPARE(second.code, 0);
-        const QByteArray secondToken = second.data.toObject().value("token").toString().toLatin1();
-        QVERIFY(secondToken != token);
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/account/delete"), common, secondToken).data, QJsonValue(true));
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/account/getUserProfile"), common, secondToken).code, 401);
-    }
-
-    void serverListHasTheRelaysAndNeedsNoSignature()
-    {
-        const Answer answer = m_caller->post(QStringLiteral("/v2/Server/u2/all"), std::nullopt);
-        QCOMPARE(answer.code, 0);
-        const QJsonArray servers = answer.data.toArray();
-        QSet<QString> countries;
-        int netflixInGb = 0;
-        int unnamed = 0;
-        for (const QJsonValue &entry : servers) {
-            const QJsonObject server = entry.toObject();
-            QVERIFY(QHostAddress(server.value("ip").toString()).isLoopback());
-            QVERIFY(server.value("port").toInt() > 0);
-            QVERIFY(server.value("vip").isBool());
-            countries << server.value("countryCode").toString();
-            if (!server.value("name").isString())
-                ++unnamed;
-            else if (server.value("countryCode") == QJsonValue("GB") && server.value("name").toString().contains("Netflix"))
-                ++netflixInGb;
-        }
-        QVERIFY(countries.size() >= 3);
-        QCOMPARE(netflixInGb, 1);
-        QCOMPARE(unnamed, 1);
     }
 
     void servesThePagesAndNothingElse_data()
