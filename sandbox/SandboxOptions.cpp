@@ -3,6 +3,20 @@
 #include <QCommandLineParser>
 #include <QStandardPaths>
 
+namespace {
+/** The option's port, none when it is not given, or a failure text. */
+Outcome<std::optional<quint16>> portOption(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    if (!parser.isSet(option))
+        return std::optional<quint16>();
+    bool ok = false;
+    const uint value = parser.value(option).toUInt(&ok);
+    if (!ok || value > 65535)
+        return Outcome<std::optional<quint16>>::failure(QStringLiteral("--%1 must be a number from 0 to 65535").arg(option.names().constFirst()));
+    return std::optional<quint16>(quint16(value));
+}
+} // namespace
+
 QString SandboxOptions::defaultDataDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tarnwick-sandbox");
@@ -26,21 +40,23 @@ Outcome<SandboxOptions> SandboxOptions::parse(const QStringList &arguments)
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Profile JSON whose request salt checks requests (default: the built-in sandbox profile)."),
                                      QStringLiteral("file"));
+    const QCommandLineOption relayPort(QStringLiteral("relay-port"),
+                                       QStringLiteral("Port of every relay on its own loopback address (default: the server table's, 8443; 0: any free port each)."),
+                                       QStringLiteral("port"));
     const QCommandLineOption endSubscription(QStringLiteral("end-subscription"),
                                              QStringLiteral("Administration: end the time of the device with this uid now, then exit."),
                                              QStringLiteral("uid"));
-    parser.addOptions({port, dataDir, profile, endSubscription});
+    parser.addOptions({port, relayPort, dataDir, profile, endSubscription});
     parser.process(arguments);
 
     if (!parser.positionalArguments().isEmpty())
         return Outcome<SandboxOptions>::failure(QStringLiteral("unexpected argument: ") + parser.positionalArguments().constFirst());
     SandboxOptions options;
-    if (parser.isSet(port)) {
-        bool ok = false;
-        const uint value = parser.value(port).toUInt(&ok);
-        if (!ok || value > 65535)
-            return Outcome<SandboxOptions>::failure(QStringLiteral("--port must be a number from 0 to 65535"));
-        options.port = quint16(value);
+    for (const auto &[option, target] : {std::pair{&port, &options.port}, std::pair{&relayPort, &options.relayPort}}) {
+        const auto value = portOption(parser, *option);
+        if (!value)
+            return Outcome<SandboxOptions>::failure(value.error());
+        *target = value.value();
     }
     options.dataDir = parser.value(dataDir);
     if (options.dataDir.isEmpty())

@@ -11,6 +11,7 @@
 struct SandboxOptions
 {
     std::optional<quint16> port;  ///< none: the port of the profile's "serviceSite"; 0: any free port
+    std::optional<quint16> relayPort;  ///< none: each relay on its table port; 0: each on any free port
     QString dataDir;
     QString profilePath;          ///< empty: the sandbox profile built into the program
     QString endSubscriptionUid;   ///< set: end that device's time in the database and exit

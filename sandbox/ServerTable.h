@@ -31,6 +31,9 @@ struct SandboxServer
 class ServerTable
 {
 public:
+    ServerTable() = default;
+    explicit ServerTable(QList<SandboxServer> servers) : m_servers(std::move(servers)) {}
+
     /** The table built into the sandbox. */
     static const ServerTable &builtIn();
     /** Reads a table; every server must sit on a loopback address. */

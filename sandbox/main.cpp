@@ -1,5 +1,7 @@
+#include "RelayFleet.h"
 #include "SandboxOptions.h"
 #include "ServerTable.h"
+#include "SubscriptionGate.h"
 #include "core/Delays.h"
 #include "core/Profile.h"
 #include "http/HttpsServer.h"
@@ -53,11 +55,14 @@ Outcome<Profile> loadProfile(const QString &path)
     return profile;
 }
 
+const QString certificatePath = QStringLiteral(":/sandbox/tls/server.pem");
+const QString keyPath = QStringLiteral(":/sandbox/tls/server-key.pem");
+
 /** The server certificate and key the build made; the sandbox profile trusts their CA. */
 Outcome<QSslConfiguration> loadTls()
 {
-    const auto certificates = QSslCertificate::fromData(readFile(QStringLiteral(":/sandbox/tls/server.pem")));
-    const QSslKey key(readFile(QStringLiteral(":/sandbox/tls/server-key.pem")), QSsl::Ec);
+    const auto certificates = QSslCertificate::fromData(readFile(certificatePath));
+    const QSslKey key(readFile(keyPath), QSsl::Ec);
     if (certificates.isEmpty() || key.isNull())
         return Outcome<QSslConfiguration>::failure(QStringLiteral("the built-in server certificate or key is unreadable"));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -122,8 +127,11 @@ int main(int argc, char *argv[])
         say(QStringLiteral("Sign-in code for %1: %2").arg(email, code));
     });
     SubscriptionEndpoints subscriptionEndpoints(devices, QJsonDocument::fromJson(readFile(QStringLiteral(":/sandbox/sub-config.json"))).object());
-    const ServerTable &servers = ServerTable::builtIn();
-    ServiceRouter router(profile->requestSalt, accountEndpoints, subscriptionEndpoints, servers);
+    SubscriptionGate gate(devices);
+    RelayFleet relays(profile.value(), readFile(certificatePath), readFile(keyPath), gate);
+    if (const QString relayError = relays.start(ServerTable::builtIn(), options->relayPort); !relayError.isEmpty())
+        return failWith(relayError);
+    ServiceRouter router(profile->requestSalt, accountEndpoints, subscriptionEndpoints, relays.served());
 
     HttpsServer server(tls.value(), [&router](const HttpRequest &request) { return router.handle(request); }, {});
     const quint16 port = options->port.value_or(quint16(profile->serviceSite.port(443)));
@@ -131,6 +139,8 @@ int main(int argc, char *argv[])
         return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));
 
     say(QStringLiteral("Tarnwick sandbox listening on https://127.0.0.1:%1/").arg(server.port()));
+    for (const SandboxServer &relay : relays.served().servers())
+        say(QStringLiteral("Relay %1:%2 (%3 %4)").arg(relay.ip).arg(relay.port).arg(relay.countryCode, relay.name.value_or(QStringLiteral("without a name"))));
     say(QStringLiteral("Data directory: ") + dataDir.value());
     say(QStringLiteral("Sign-in codes appear here and in ") + outboxPath);
     return QCoreApplication::exec();

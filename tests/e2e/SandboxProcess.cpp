@@ -22,7 +22,9 @@ SandboxProcess::~SandboxProcess()
 
 bool SandboxProcess::start(QString *error)
 {
-    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dataDir()});
+    // Free ports for the service and every relay: a sandbox of the demo run may hold the defaults.
+    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                            QStringLiteral("--data-dir"), dataDir()});
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         *error = m_process.errorString();

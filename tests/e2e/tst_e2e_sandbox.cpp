@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 
 #include <memory>
@@ -216,6 +219,22 @@ private Q_SLOTS:
         const Answer answer = m_caller->post(path, ServiceCaller::with(ServiceCaller::common(uid), "unBindUid", uid), token);
         QCOMPARE(answer.code, 401);
         QVERIFY(!answer.message.isEmpty());
+    }
+
+    void relaysListenWhereTheListSaysWithTheTrustedCertificate()
+    {
+        auto &client = device(QStringLiteral("relay-machine"));
+        const auto servers = await(client.servers.getAll());
+        QVERIFY(servers.ok() && !servers->isEmpty());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromData(Profile::builtIn().trustedCaPem));
+        for (const Address &server : servers.value()) {
+            QSslSocket socket;
+            socket.setSslConfiguration(tls);
+            socket.connectToHostEncrypted(server.ip, quint16(server.port));
+            // The certificate must chain to the sandbox CA and name this relay's own address.
+            QVERIFY2(socket.waitForEncrypted(10000), qPrintable(server.ip + QStringLiteral(": ") + socket.errorString()));
+        }
     }
 
     void servesThePagesAndNothingElse_data()
