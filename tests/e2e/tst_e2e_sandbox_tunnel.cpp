@@ -1,17 +1,16 @@
 #include "SandboxProcess.h"
-#include "ServiceCaller.h"
+#include "SandboxClient.h"
 #include "TunnelFixture.h"
 #include "tunnel/TunnelConfig.h"
 #include "support/Await.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QCoroTask>
-#include <QJsonArray>
 #include <QTest>
 
-namespace {
-const QString device = QStringLiteral("TRKW5a4db0c5a4db0c5a4db0c5a4db0c5a4d");
+#include <algorithm>
 
+namespace {
 /** Runs curl through the local SOCKS5 proxy while the test's event loop serves the web server. */
 QByteArray fetchThroughTunnel(const QString &url)
 {
@@ -48,7 +47,7 @@ private:
 
     QTemporaryDir m_dir;
     SandboxProcess m_sandbox;
-    std::unique_ptr<ServiceCaller> m_caller;
+    std::unique_ptr<SandboxClient> m_client;
     LoopbackWebServer m_web{QByteArray(256 * 1024, 'w')};
     ChildProcess m_service;
     std::unique_ptr<VpnBridge> m_bridge;
@@ -59,7 +58,7 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(m_sandbox.start(&error), qPrintable(error));
-        m_caller = std::make_unique<ServiceCaller>(m_sandbox.siteRoot());
+        m_client = std::make_unique<SandboxClient>(m_sandbox.siteRoot(), QStringLiteral("tunnel-machine"));
         QVERIFY(m_web.listen(QHostAddress::LocalHost));
 
         const QString socket = m_dir.filePath(QStringLiteral("vpn_plugin"));
@@ -80,20 +79,21 @@ private Q_SLOTS:
 
     void aDeviceTunnelsThroughTheListedRelayOnlyWhileItsTimeRuns()
     {
-        QJsonObject netflix;
-        for (const QJsonValue &server : m_caller->post(QStringLiteral("/v2/Server/u2/all"), std::nullopt).data.toArray()) {
-            if (server.toObject().value("name").toString().contains("Netflix"))
-                netflix = server.toObject();
-        }
-        QVERIFY(!netflix.isEmpty());
-        const QString config = TunnelConfig::signedFor(netflix.value("ip").toString(), netflix.value("port").toInt(), device).toText();
+        const auto servers = await(m_client->servers.getAll());
+        QVERIFY2(servers.ok(), qPrintable(servers.error()));
+        const auto netflix = std::find_if(servers->begin(), servers->end(), [](const Address &server) {
+            return server.name && server.name->contains(QLatin1String("Netflix"));
+        });
+        QVERIFY(netflix != servers->end());
+        const QString device = m_client->uid();
+        const QString config = TunnelConfig::signedFor(netflix->ip, netflix->port, device).toText();
 
         // A device the service has never seen has no time: the relay refuses it.
         StatusEvent settled = startAndSettle(config);
         QCOMPARE(settled.status, VpnStatus::Disconnected);
         QVERIFY2(settled.error && settled.error->contains("no active subscription"), qPrintable(settled.error.value_or("(none)")));
 
-        QCOMPARE(m_caller->post(QStringLiteral("/v2/subscription/getSubInfo"), ServiceCaller::common(device)).code, 0);
+        QVERIFY(await(m_client->subscriptions.getSubInfo(m_client->common())).ok());
         settled = startAndSettle(config);
         QCOMPARE(settled.status, VpnStatus::Connected);
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port())), m_web.body());
