@@ -1,0 +1,59 @@
+#include "SignInCodes.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+
+std::optional<QString> SignInCodes::issue(const QString &email, qint64 nowMs, QString *error)
+{
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    const bool stored = m_database.run(
+        QStringLiteral("INSERT OR REPLACE INTO sign_in_codes (email, code, expires_ms, failed_tries) VALUES (?, ?, ?, 0)"),
+        {email, code, nowMs + qint64(lifetime.count())});
+    if (!stored) {
+        *error = QStringLiteral("the database failed");
+        return std::nullopt;
+    }
+    if (!appendToOutbox(email, code, nowMs, error))
+        return std::nullopt;
+    return code;
+}
+
+bool SignInCodes::appendToOutbox(const QString &email, const QString &code, qint64 nowMs, QString *error)
+{
+    QFile outbox(m_outboxPath);
+    if (!outbox.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        *error = QStringLiteral("cannot write the outbox %1: %2").arg(m_outboxPath, outbox.errorString());
+        return false;
+    }
+    const QString time = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toString(Qt::ISODateWithMs);
+    outbox.write((time + QLatin1Char('\t') + email + QLatin1Char('\t') + code + QLatin1Char('\n')).toUtf8());
+    return outbox.flush();
+}
+
+SignInCodes::Check SignInCodes::check(const QString &email, const QString &code, qint64 nowMs)
+{
+    Transaction transaction(m_database);
+    auto row = m_database.select(QStringLiteral("SELECT code, expires_ms, failed_tries FROM sign_in_codes WHERE email = ?"), {email});
+    if (!transaction.ok() || !row)
+        return {Check::StoreFailed};
+    if (!row->next())
+        return {Check::NoCode};
+    const QString expected = row->value(0).toString();
+    const qint64 expiresMs = row->value(1).toLongLong();
+    const int failedTries = row->value(2).toInt();
+    row.reset();
+
+    if (expiresMs <= nowMs || failedTries >= maxTries) {
+        m_database.run(QStringLiteral("DELETE FROM sign_in_codes WHERE email = ?"), {email});
+        transaction.commit();
+        return {Check::NoCode};
+    }
+    if (code == expected) {
+        const bool used = m_database.run(QStringLiteral("DELETE FROM sign_in_codes WHERE email = ?"), {email}) && transaction.commit();
+        return {used ? Check::Accepted : Check::StoreFailed};
+    }
+    const bool counted = m_database.run(QStringLiteral("UPDATE sign_in_codes SET failed_tries = failed_tries + 1 WHERE email = ?"), {email})
+                         && transaction.commit();
+    return {counted ? Check::Wrong : Check::StoreFailed, maxTries - failedTries - 1};
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+
+#include <chrono>
+
+/**
+ * @brief Six-digit sign-in codes: one pending code per e-mail address, valid for ten minutes
+ * and for five wrong tries. Every new code is also appended to the outbox file, which stands in
+ * for the mail the service would send.
+ *
+ * Outbox format: one line per code, UTF-8, fields separated by one tab:
+ * the time in ISO 8601 UTC, the e-mail address, the code.
+ */
+class SignInCodes
+{
+public:
+    static constexpr std::chrono::milliseconds lifetime = std::chrono::minutes(10);
+    static constexpr int maxTries = 5;
+
+    struct Check
+    {
+        enum Result {
+            Accepted,    ///< the code was right; it is used up
+            Wrong,       ///< a wrong code; `triesLeft` more tries remain
+            NoCode,      ///< none was sent, it expired, or its tries ran out
+            StoreFailed, ///< the database failed
+        } result;
+        int triesLeft = 0;
+    };
+
+    SignInCodes(Database &database, QString outboxPath) : m_database(database), m_outboxPath(std::move(outboxPath)) {}
+
+    /** Makes a new code for the address, replacing a pending one, and mails it to the outbox. */
+    std::optional<QString> issue(const QString &email, qint64 nowMs, QString *error);
+    /** Checks a code typed for the address, counting a wrong try. */
+    Check check(const QString &email, const QString &code, qint64 nowMs);
+
+private:
+    bool appendToOutbox(const QString &email, const QString &code, qint64 nowMs, QString *error);
+
+    Database &m_database;
+    QString m_outboxPath;
+};

@@ -1,0 +1,264 @@
+#include "core/Delays.h"
+#include "store/AccountRecords.h"
+#include "store/Database.h"
+#include "store/DeviceRecords.h"
+#include "store/Sessions.h"
+#include "store/SignInCodes.h"
+#include "SubscriptionGate.h"
+
+#include <QFile>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+constexpr qint64 day = 24 * 60 * 60 * 1000;
+constexpr qint64 now = 1'800'000'000'000;
+
+/** A fresh database in a temporary directory, with the clock held at `now`. */
+struct Store
+{
+    Store()
+    {
+        QString error;
+        opened = directory.isValid() && database.open(directory.filePath(QStringLiteral("test.sqlite")), &error);
+        if (!opened)
+            qWarning() << error;
+    }
+
+    void setDeviceTime(const QString &uid, qint64 expiry)
+    {
+        QVERIFY(devices.findOrAdd(uid, now));
+        QVERIFY(database.run(QStringLiteral("UPDATE subscriptions SET expiry_ms = ? WHERE uid = ?"), {expiry, uid}));
+    }
+    Account accountWithTime(const QString &email, qint64 expiry)
+    {
+        const auto account = accounts.findOrAdd(email, now);
+        database.run(QStringLiteral("UPDATE accounts SET expiry_ms = ? WHERE id = ?"), {expiry, account ? account->id : QString()});
+        return account ? *accounts.findById(account->id) : Account();
+    }
+
+    QTemporaryDir directory;
+    Database database;
+    bool opened = false;
+    DeviceRecords devices{database};
+    AccountRecords accounts{database};
+    Sessions sessions{database};
+    SignInCodes codes{database, directory.filePath(QStringLiteral("outbox.txt"))};
+};
+} // namespace
+
+class TestSandboxRecords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Clock::setSource([] { return now; }); }
+    void cleanup() { Clock::setSource({}); }
+
+    void newDeviceGetsThreeDayTrial()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const auto device = store.devices.findOrAdd(QStringLiteral("uid-1"), now);
+        QVERIFY(device);
+        QCOMPARE(device->startMs, now);
+        QCOMPARE(device->expiryMs, now + 3 * day);
+        QVERIFY(device->own);
+        QVERIFY(!device->deviceUuid.isEmpty());
+        QVERIFY(store.devices.hasActiveSubscription(QStringLiteral("uid-1"), now));
+        // Asking again gives the same record, not a second trial.
+        QCOMPARE(store.devices.findOrAdd(QStringLiteral("uid-1"), now + day)->recordId, device->recordId);
+        QCOMPARE(store.devices.findOrAdd(QStringLiteral("uid-1"), now + day)->expiryMs, now + 3 * day);
+
+        QVERIFY(store.devices.endSubscription(QStringLiteral("uid-1"), now + day));
+        QVERIFY(!store.devices.hasActiveSubscription(QStringLiteral("uid-1"), now + day));
+        QVERIFY(!store.devices.endSubscription(QStringLiteral("unknown"), now));
+        QVERIFY(!store.devices.hasActiveSubscription(QStringLiteral("unknown"), now));
+    }
+
+    void gateAnswersRelayThreadsFromTheDatabase()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        store.setDeviceTime(QStringLiteral("active"), now + day);
+        store.setDeviceTime(QStringLiteral("ended"), now - 1);
+        SubscriptionGate gate(store.devices);
+
+        QStringList answers;
+        const Qt::HANDLE mainThread = QThread::currentThreadId();
+        bool answeredOnMainThread = true;
+        std::thread relayThread([&] {
+            for (const char *uid : {"active", "ended", "unknown"}) {
+                gate.ask(uid, [&, uid](bool active) {
+                    answeredOnMainThread = answeredOnMainThread && QThread::currentThreadId() == mainThread;
+                    answers << QStringLiteral("%1=%2").arg(QLatin1String(uid)).arg(active);
+                });
+            }
+        });
+        relayThread.join();
+        QTRY_COMPARE(answers, QStringList({"active=1", "ended=0", "unknown=0"}));
+        QVERIFY(answeredOnMainThread);
+    }
+
+    void bindSharesTheLongerTime_data()
+    {
+        QTest::addColumn<qint64>("deviceExpiry");
+        QTest::addColumn<qint64>("accountExpiry");
+        QTest::addColumn<int>("bindStatus");
+        QTest::addColumn<qint64>("deviceExpiryAfter");
+        QTest::addColumn<bool>("deviceOwnAfter");
+        QTest::addColumn<qint64>("accountExpiryAfter");
+
+        QTest::addRow("trial device, account without time: device to account")
+            << now + 3 * day << qint64(0) << 1 << now + 3 * day << true << now + 3 * day;
+        QTest::addRow("ended device, account with time: account to device")
+            << now - day << now + 10 * day << 2 << now + 10 * day << false << now + 10 * day;
+        QTest::addRow("device with less time than the account: account to device")
+            << now + day << now + 10 * day << 2 << now + 10 * day << false << now + 10 * day;
+        QTest::addRow("equal time: nothing shared")
+            << now + 5 * day << now + 5 * day << 0 << now + 5 * day << true << now + 5 * day;
+        QTest::addRow("neither has time: nothing shared")
+            << now - day << now - 2 * day << 0 << now - day << true << now - 2 * day;
+    }
+
+    void bindSharesTheLongerTime()
+    {
+        QFETCH(qint64, deviceExpiry);
+        QFETCH(qint64, accountExpiry);
+        Store store;
+        QVERIFY(store.opened);
+        store.setDeviceTime(QStringLiteral("uid-1"), deviceExpiry);
+        const Account account = store.accountWithTime(QStringLiteral("a@example.test"), accountExpiry);
+
+        const auto shared = store.accounts.bind(account.id, QStringLiteral("uid-1"), QStringLiteral("Desk"), now);
+        QVERIFY(shared);
+        QTEST(int(*shared), "bindStatus");
+        const auto device = store.devices.find(QStringLiteral("uid-1"));
+        QTEST(device->expiryMs, "deviceExpiryAfter");
+        QTEST(device->own, "deviceOwnAfter");
+        QCOMPARE(device->name, QStringLiteral("Desk"));
+        QCOMPARE(device->accountId, account.id);
+        QTEST(store.accounts.findById(account.id)->expiryMs, "accountExpiryAfter");
+
+        // Binding the same device to the same account again shares nothing more.
+        QCOMPARE(store.accounts.bind(account.id, QStringLiteral("uid-1"), QStringLiteral("Desk"), now), TimeShared::Nothing);
+    }
+
+    void sharedTimeFollowsTheAccountAndEndsWhenTheDeviceLeaves()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const Account account = store.accountWithTime(QStringLiteral("a@example.test"), now + 10 * day);
+        store.setDeviceTime(QStringLiteral("borrower"), now - day);
+        store.setDeviceTime(QStringLiteral("owner"), now + 20 * day);
+        QCOMPARE(store.accounts.bind(account.id, QStringLiteral("borrower"), QStringLiteral("B"), now), TimeShared::AccountToDevice);
+        QCOMPARE(store.accounts.bind(account.id, QStringLiteral("owner"), QStringLiteral("O"), now), TimeShared::DeviceToAccount);
+
+        // The owner lifted the account, and with it the device that uses the account's time.
+        QCOMPARE(store.devices.find(QStringLiteral("borrower"))->expiryMs, now + 20 * day);
+        QCOMPARE(store.devices.boundTo(account.id).size(), 2);
+
+        QVERIFY(store.accounts.unbind(account.id, QStringLiteral("borrower"), now + day));
+        QVERIFY(!store.accounts.unbind(account.id, QStringLiteral("borrower"), now + day));
+        const auto borrower = store.devices.find(QStringLiteral("borrower"));
+        QCOMPARE(borrower->expiryMs, now + day);
+        QVERIFY(!borrower->accountId);
+
+        const auto token = store.sessions.start(account.id, QStringLiteral("owner"), now);
+        QVERIFY(token);
+        QVERIFY(store.accounts.remove(*store.accounts.findById(account.id), now + day));
+        QVERIFY(!store.accounts.findById(account.id));
+        QVERIFY(!store.sessions.accountFor(token->toLatin1()));
+        const auto owner = store.devices.find(QStringLiteral("owner"));
+        QCOMPARE(owner->expiryMs, now + 20 * day);  // its own time stays with it
+        QVERIFY(!owner->accountId);
+    }
+
+    void signInCodeRules_data()
+    {
+        QTest::addColumn<int>("wrongTriesFirst");
+        QTest::addColumn<qint64>("checkedAfterMs");
+        QTest::addColumn<int>("result");
+
+        QTest::addRow("right code at once") << 0 << qint64(0) << int(SignInCodes::Check::Accepted);
+        QTest::addRow("right code after four wrong tries") << 4 << qint64(0) << int(SignInCodes::Check::Accepted);
+        QTest::addRow("right code after five wrong tries") << 5 << qint64(0) << int(SignInCodes::Check::NoCode);
+        QTest::addRow("right code just before ten minutes") << 0 << 10 * 60 * 1000 - qint64(1) << int(SignInCodes::Check::Accepted);
+        QTest::addRow("right code after ten minutes") << 0 << qint64(10 * 60 * 1000) << int(SignInCodes::Check::NoCode);
+    }
+
+    void signInCodeRules()
+    {
+        QFETCH(int, wrongTriesFirst);
+        QFETCH(qint64, checkedAfterMs);
+        Store store;
+        QVERIFY(store.opened);
+        const QString email = QStringLiteral("a@example.test");
+        QString error;
+        const auto code = store.codes.issue(email, now, &error);
+        QVERIFY2(code, qPrintable(error));
+        QVERIFY(code->size() == 6 && code->toInt() >= 0);
+
+        const QString wrong = *code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+        for (int i = 0; i < wrongTriesFirst; ++i) {
+            const auto check = store.codes.check(email, wrong, now);
+            QCOMPARE(check.result, SignInCodes::Check::Wrong);
+            QCOMPARE(check.triesLeft, SignInCodes::maxTries - i - 1);
+        }
+        QTEST(int(store.codes.check(email, *code, now + checkedAfterMs).result), "result");
+        // Whatever happened, the code cannot be used (again).
+        QCOMPARE(store.codes.check(email, *code, now + checkedAfterMs).result, SignInCodes::Check::NoCode);
+    }
+
+    void newCodeReplacesTheOldAndBothReachTheOutbox()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        QString error;
+        const auto first = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
+        auto second = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
+        for (int i = 0; i < 10 && second == first; ++i)  // one in a million draws the same code
+            second = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
+        QVERIFY(second != first);
+        QCOMPARE(store.codes.check(QStringLiteral("a@example.test"), *first, now).result, SignInCodes::Check::Wrong);
+        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), *second, now).result, SignInCodes::Check::NoCode);
+
+        QFile outbox(store.directory.filePath(QStringLiteral("outbox.txt")));
+        QVERIFY(outbox.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = outbox.readAll().split('\n');
+        QVERIFY(lines.size() >= 3 && lines.last().isEmpty());
+        const QList<QByteArray> fields = lines[0].split('\t');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields[0], QByteArray("2027-01-15T08:00:00.000Z"));
+        QCOMPARE(fields[1], QByteArray("a@example.test"));
+        QCOMPARE(QString::fromLatin1(fields[2]), *first);
+    }
+
+    void sessionTokensAreRandomAndStoredOnlyAsDigests()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const auto account = store.accounts.findOrAdd(QStringLiteral("a@example.test"), now);
+        const auto first = store.sessions.start(account->id, QStringLiteral("uid-1"), now);
+        const auto second = store.sessions.start(account->id, QStringLiteral("uid-1"), now);
+        QVERIFY(first && second && *first != *second);
+        QVERIFY(first->size() >= 43);
+        QCOMPARE(store.sessions.accountFor(first->toLatin1()), account->id);
+        QVERIFY(!store.sessions.accountFor(QByteArray()));
+        QVERIFY(!store.sessions.accountFor(first->toLatin1() + 'x'));
+
+        auto stored = store.database.select(QStringLiteral("SELECT token_sha256 FROM sessions"));
+        while (stored && stored->next())
+            QVERIFY(stored->value(0).toString() != *first && stored->value(0).toString() != *second);
+
+        store.sessions.end(first->toLatin1());
+        QVERIFY(!store.sessions.accountFor(first->toLatin1()));
+        QCOMPARE(store.sessions.accountFor(second->toLatin1()), account->id);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSandboxRecords)
+#include "tst_sandbox_records.moc"
