@@ -36,3 +36,4 @@ struct Address
 
     bool operator==(const Address &) const = delete;
 };
+Q_DECLARE_METATYPE(Address)

@@ -12,9 +12,9 @@ Item {
 
     readonly property var screens: ({
         "loading": "LoadingPage.qml",
-        "main": "../screens/common/PlaceholderPage.qml",
+        "main": "../screens/main/MainPage.qml",
         "assistant": "../screens/common/PlaceholderPage.qml",
-        "location": "../screens/common/PlaceholderPage.qml",
+        "location": "../screens/location/LocationPage.qml",
         "subscription": "../screens/common/PlaceholderPage.qml",
         "userCenter": "../screens/common/PlaceholderPage.qml",
         "consent": "../screens/consent/PrivacyConsentDialog.qml",

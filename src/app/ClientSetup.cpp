@@ -3,6 +3,7 @@
 #include "account/SubscriptionController.h"
 #include "api/ServerApi.h"
 #include "app/Navigator.h"
+#include "tunnel/ConnectionController.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
 #include "device/DeviceIdentifierManager.h"
@@ -42,14 +43,15 @@ void registerClient(Registry &registry, PlatformParts parts)
     // The service refused the sign-in (code 401): forget it so that the screens show signed out.
     auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings,
                                                             [&settings] { settings.forgetToken(); }));
-    registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
+    auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
     auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
     registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));
 
     // The state holders, in the order in which they may look each other up.
-    registry.add(std::make_unique<SelectedServerController>(settings));
-    registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
-    registry.add(std::make_unique<ServerController>([servers = ServerApi(client)]() mutable { return servers.getAll(); },
-                                                    pingRunner, translations));
+    auto &selection = registry.add(std::make_unique<SelectedServerController>(settings));
+    auto &subscription = registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
+    auto &servers = registry.add(std::make_unique<ServerController>(
+        [serverApi = ServerApi(client)]() mutable { return serverApi.getAll(); }, pingRunner, translations));
+    registry.add(std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations));
 }

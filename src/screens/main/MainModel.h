@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tunnel/VpnStatus.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+
+class ConnectionController;
+class Navigator;
+class SelectedServerController;
+class SubscriptionController;
+class Translations;
+class VpnBridge;
+
+/**
+ * @brief The main screen's logic: the connection state the big button shows, the time left,
+ * the selected server, the button's tap and the location flow.
+ */
+class MainModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int connectState READ connectState NOTIFY connectStateChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectStateChanged)
+    Q_PROPERTY(bool firstUse READ firstUse CONSTANT)
+    Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY timeLeftTextChanged)
+    Q_PROPERTY(QString locationName READ locationName NOTIFY locationNameChanged)
+
+public:
+    explicit MainModel(QObject *parent = nullptr);
+    ~MainModel() override;
+
+    int connectState() const { return int(m_state); }
+    bool connected() const { return m_connected; }
+    bool firstUse() const { return m_firstUse; }
+    QString timeLeftText() const;
+    QString locationName() const;
+
+    /** The big button was tapped while it showed `shownState`. */
+    Q_INVOKABLE void tap(int shownState);
+    /** The location card was tapped. */
+    Q_INVOKABLE void chooseLocation();
+
+Q_SIGNALS:
+    void connectStateChanged();
+    void timeLeftTextChanged();
+    void locationNameChanged();
+
+private:
+    QCoro::Task<> refreshStatus();
+    QCoro::Task<> connectFromButton();
+    QCoro::Task<> pickLocationAndConnect();
+    void apply(VpnStatus status);
+    void setState(ConnectState state);
+    void showFailure(const QString &error);
+
+    Navigator &m_navigator;
+    VpnBridge &m_bridge;
+    SelectedServerController &m_selection;
+    SubscriptionController &m_subscription;
+    ConnectionController &m_connection;
+    ConnectState m_state = ConnectState::Disconnected;
+    bool m_connected = false;
+    bool m_firstUse = false;
+};

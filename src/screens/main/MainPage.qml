@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// The hub of the client: the big connect button, the time left and the selected server.
+Rectangle {
+    id: page
+
+    property int navigatorId: 0
+    property string screenName
+
+    readonly property bool isTall: height > Theme.tallThreshold
+    readonly property real buttonSide: height > 1100 ? 580 : 380
+    readonly property real flexibleUnit: Math.max(0, height - topBar.height - button.height - timeLeft.height
+                                                  - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
+
+    color: "white"
+
+    MainModel {
+        id: model
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 12
+
+        Row {
+            id: topBar
+            width: parent.width
+            height: 60
+            spacing: 10
+
+            Text {
+                objectName: "titleText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Tarnwick"
+                color: Theme.primary
+                font.pixelSize: 25
+                TapHandler { onTapped: Navigator.open("assistant", Navigator.Fade, 500) }
+            }
+
+            Item {
+                id: helpBadge
+                objectName: "helpBadge"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:/qt/qml/Tarnwick/assets/images/happyPuxs.png"
+                    sourceSize: Qt.size(80, 80)
+                }
+                Rectangle {
+                    id: redDot
+                    objectName: "redDot"
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: Theme.alert
+                    anchors { top: parent.top; right: parent.right }
+                    visible: model.connected || model.firstUse
+                    opacity: model.connected ? 1 : Math.min(1, blink.level)
+
+                    QtObject {
+                        id: blink
+                        property real level: 0
+                    }
+                    SequentialAnimation {
+                        running: model.firstUse && !model.connected
+                        loops: Animation.Infinite
+                        NumberAnimation { target: blink; property: "level"; from: 0; to: 1.2; duration: 1200; easing.type: Easing.InOutQuad }
+                        NumberAnimation { target: blink; property: "level"; from: 1.2; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
+                    }
+                }
+                ToolTip {
+                    id: helpTip
+                    objectName: "helpTip"
+                    text: qsTrId("main_what_help_tips")
+                    timeout: 3000
+                }
+                TapHandler { onTapped: Navigator.open("assistant", Navigator.Fade, 500) }
+            }
+        }
+
+        Item { width: 1; height: page.flexibleUnit * 12 }
+
+        ConnectButton {
+            id: button
+            objectName: "connectButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            side: page.buttonSide
+            connectState: model.connectState
+            onTapped: shownState => model.tap(shownState)
+        }
+
+        Item { width: 1; height: page.flexibleUnit * (page.isTall ? 6 : 1) }
+
+        Text {
+            id: timeLeft
+            objectName: "timeLeftText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTrId("main_time_left") + ": " + model.timeLeftText
+            font.pixelSize: 16
+            color: "#424242"
+        }
+
+        Item { width: 1; height: 12 }
+
+        Rectangle {
+            id: locationCard
+            objectName: "locationCard"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 420)
+            height: 56
+            radius: 12
+            color: "white"
+            border.color: "#E0E0E0"
+
+            Row {
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 12
+                Text { text: "\u{1F4CD}"; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "locationName"
+                    width: parent.width - 2 * 32 - 2 * parent.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: model.locationName
+                    font.pixelSize: 16
+                    elide: Text.ElideRight
+                }
+                Text { text: "\u203A"; font.pixelSize: 24; color: "#9E9E9E"; anchors.verticalCenter: parent.verticalCenter }
+            }
+            TapHandler { onTapped: model.chooseLocation() }
+        }
+    }
+
+    // The right end of the top bar: the VIP picture and the settings picture.
+    Row {
+        anchors { top: parent.top; right: parent.right; margins: 12 }
+        height: 60
+        spacing: 14
+        Image {
+            id: vip
+            objectName: "vipButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 60; height: 60
+            source: "qrc:/qt/qml/Tarnwick/assets/images/vip.svg"
+            sourceSize: Qt.size(120, 120)
+            TapHandler { onTapped: Navigator.open("subscription", Navigator.SlideFromBottom, 500) }
+        }
+        Image {
+            id: settings
+            objectName: "settingsButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 30; height: 30
+            source: "qrc:/qt/qml/Tarnwick/assets/images/setting.svg"
+            sourceSize: Qt.size(60, 60)
+            TapHandler { onTapped: Navigator.open("userCenter", Navigator.SlideFromRight, 500) }
+        }
+    }
+
+    // On the first start the help tooltip shows itself shortly after the screen appears.
+    Timer {
+        interval: 300
+        running: model.firstUse
+        onTriggered: helpTip.open()
+    }
+}
