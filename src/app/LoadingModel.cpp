@@ -1,10 +1,12 @@
 #include "LoadingModel.h"
 
+#include "account/SubscriptionController.h"
 #include "app/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
+#include "servers/ServerController.h"
 
 using namespace std::chrono_literals;
 
@@ -48,6 +50,10 @@ void LoadingModel::startLoading()
 {
     if (m_timer.isActive())
         return;
+    // Background loading: started, never waited for; failures stay silent.
+    Registry &registry = Registry::instance();
+    registry.get<SubscriptionController>().fetchSubConfig();
+    registry.get<ServerController>().refreshServers(3);
     m_timer.start();
     Q_EMIT loadingChanged();
 }

@@ -39,6 +39,15 @@ void renderScreens(const QString &locale, const QString &outputDir)
         QQuickWindow *window = client.showWindow();
         save(window, prefix + "loading.png");
     }
+    {
+        ClientFixture client(locale);
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QQuickWindow *window = client.showWindow();
+        QTest::qWait(300);
+        save(window, prefix + "main.png");
+        Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
+        save(window, prefix + "location.png");
+    }
 }
 
 } // namespace
