@@ -34,7 +34,7 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 
 } // namespace
 
-ClientFixture::ClientFixture(const QString &locale, const QUrl &service)
+ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const std::optional<VpnEndpoint> &tunnel)
 {
     Delays::setScale(0.01);
     Registry &registry = Registry::instance();
@@ -46,7 +46,7 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service)
                                            std::make_unique<FixedPlatform>(),
                                            std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
                                            std::make_unique<FakeUrlOpener>(),
-                                           VpnEndpoint{tunnelService.socketPath(), QString()},
+                                           tunnel.value_or(VpnEndpoint{tunnelService.socketPath(), QString()}),
                                            ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
                                            QLocale(locale),
                                            QStringLiteral("1.0.0"),

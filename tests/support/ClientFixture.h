@@ -3,6 +3,7 @@
 #include "FakeChannelServer.h"
 #include "FakeUrlOpener.h"
 #include "MemorySecureStore.h"
+#include "tunnel/VpnBridge.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -20,8 +21,12 @@
 class ClientFixture
 {
 public:
-    /** The client as main builds it; `service` is where its requests go (by default nowhere). */
-    explicit ClientFixture(const QString &locale = QStringLiteral("en_US"), const QUrl &service = QUrl());
+    /**
+     * The client as main builds it; `service` is where its requests go (by default nowhere) and
+     * `tunnel` the tunnel service's channel (by default the scripted `tunnelService`).
+     */
+    explicit ClientFixture(const QString &locale = QStringLiteral("en_US"), const QUrl &service = QUrl(),
+                           const std::optional<VpnEndpoint> &tunnel = std::nullopt);
     ~ClientFixture();
 
     /** Loads the application window with the real QML and shows it at the given size. */
