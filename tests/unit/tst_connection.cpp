@@ -1,0 +1,145 @@
+#include "support/Await.h"
+#include "support/ClientFixture.h"
+#include "support/ScriptedHttpPeer.h"
+#include "core/Registry.h"
+#include "servers/SelectedServerController.h"
+#include "tunnel/ConnectionController.h"
+#include "tunnel/TunnelConfig.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+const QByteArray subInfo = R"({"code":0,"data":{"id":"r","uid":"u","startTime":0,"expiryTime":4102444800000,"subscriptionStatus":true}})";
+const QByteArray oneServer = R"({"code":0,"data":[{"ip":"127.0.9.1","port":8443,"name":"Oslo","countryCode":"NO","vip":false}]})";
+
+/** The client with a scripted service (its start-up refresh answered) and a scripted tunnel service. */
+struct Rig
+{
+    Rig()
+    {
+        peer.enqueue(CannedAnswer::json(subInfo));
+        client = std::make_unique<ClientFixture>(QStringLiteral("en_US"), peer.baseAddress());
+        if (!QTest::qWaitFor([this] { return peer.requests().size() == 1; }, 2000))
+            qWarning("The start-up refresh never reached the service");
+    }
+
+    ConnectionController &connection() const { return Registry::instance().get<ConnectionController>(); }
+    FakeChannelServer &tunnel() const { return client->tunnelService; }
+
+    ScriptedHttpPeer peer;
+    std::unique_ptr<ClientFixture> client;
+};
+
+Address server(const QString &ip, int port)
+{
+    return Address{ip, port, QStringLiteral("Test"), QStringLiteral("NO"), false};
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aStartCarriesTheSignedConfigurationOfTheSelection()
+    {
+        Rig rig;
+        Registry::instance().get<SelectedServerController>().selectServer(server(QStringLiteral("10.1.2.3"), 7));
+        rig.peer.enqueue(CannedAnswer::json(subInfo));
+        QVERIFY(await(rig.connection().startConnection()).ok());
+
+        QCOMPARE(rig.tunnel().methods(), QStringList({"start"}));
+        const auto config = TunnelConfig::fromText(rig.tunnel().requests[0].arguments.value("config").toString());
+        QVERIFY2(config.ok(), qPrintable(config.error()));
+        QCOMPARE(config->remoteIp, QStringLiteral("10.1.2.3"));
+        QCOMPARE(config->remotePort, QStringLiteral("7"));
+        QCOMPARE(config->socksPort, QStringLiteral("10801"));
+        QCOMPARE(config->httpPort, QStringLiteral("10808"));
+    }
+
+    void failuresEndAsTheTextsTheUserSees_data()
+    {
+        QTest::addColumn<QList<CannedAnswer>>("service");
+        QTest::addColumn<QString>("startAnswer");
+        QTest::addColumn<bool>("tunnelSilent");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("subscription unreachable")
+            << QList<CannedAnswer>{CannedAnswer::json(R"({"code":9,"message":"down"})")} << QString() << false
+            << "Failed to get user information, please check your network";
+        QTest::addRow("no server even after a refresh")
+            << QList<CannedAnswer>{CannedAnswer::json(subInfo), CannedAnswer::json("garbage", 404)} << QString() << false
+            << "Failed to get server list, please check your network";
+        QTest::addRow("the service refuses with its own words")
+            << QList<CannedAnswer>{CannedAnswer::json(subInfo), CannedAnswer::json(oneServer)}
+            << "Port 10801 is already in use" << false << "Port 10801 is already in use";
+        QTest::addRow("the service never answers")
+            << QList<CannedAnswer>{CannedAnswer::json(subInfo), CannedAnswer::json(oneServer)} << QString() << true
+            << "conned failed: The tunnel service did not answer \"start\" in time";
+    }
+    void failuresEndAsTheTextsTheUserSees()
+    {
+        QFETCH(QList<CannedAnswer>, service);
+        QFETCH(QString, startAnswer);
+        QFETCH(bool, tunnelSilent);
+        QFETCH(QString, error);
+        Rig rig;
+        for (const CannedAnswer &answer : service)
+            rig.peer.enqueue(answer);
+        if (!startAnswer.isEmpty())
+            rig.tunnel().answers[QStringLiteral("start")] = FakeChannelServer::Answer::failing(startAnswer);
+        rig.tunnel().answers[QStringLiteral("start")].silent = tunnelSilent;
+
+        QCOMPARE(await(rig.connection().startConnection()).error(), error);
+        if (service.size() < 2)
+            QVERIFY(rig.tunnel().requests.isEmpty()); // nothing reaches the tunnel service
+    }
+
+    void connectStopsARunningTunnelAndSavesTheNewServer()
+    {
+        Rig rig;
+        rig.tunnel().answers[QStringLiteral("getStatus")] = FakeChannelServer::Answer::with(QJsonObject{{"status", 2}});
+        QElapsedTimer sinceStop;
+        connect(&rig.tunnel(), &FakeChannelServer::requestReceived, this, [&](const QString &method) {
+            if (method == u"stop")
+                sinceStop.start();
+        });
+        qint64 pause = -1;
+        connect(&rig.tunnel(), &FakeChannelServer::requestReceived, this, [&](const QString &method) {
+            if (method == u"start")
+                pause = sinceStop.elapsed();
+        });
+        rig.peer.enqueue(CannedAnswer::json(subInfo));
+        QVERIFY(await(rig.connection().connect(server(QStringLiteral("10.9.9.9"), 443))).ok());
+
+        QCOMPARE(rig.tunnel().methods(), QStringList({"getStatus", "stop", "start"}));
+        QVERIFY2(pause >= 2, qPrintable(QString::number(pause))); // 300 ms at the tests' time scale
+        QCOMPARE(Registry::instance().get<SelectedServerController>().selected().ip, QStringLiteral("10.9.9.9"));
+    }
+
+    void anUnexpectedFailureIsReportedAsAnException()
+    {
+        Rig rig;
+        rig.tunnel().answers[QStringLiteral("getStatus")] = FakeChannelServer::Answer::failing(QStringLiteral("broken"));
+        QCOMPARE(await(rig.connection().connect()).error(), QStringLiteral("exception: broken"));
+    }
+
+    void statusEventsReachTheOneListener()
+    {
+        Rig rig;
+        QList<StatusEvent> heard;
+        QVERIFY(await(Registry::instance().get<VpnBridge>().getStatus()).ok());
+        rig.tunnel().sendEvent({{QStringLiteral("status"), 1}}); // no listener yet: dropped
+        QTest::qWait(20);
+        rig.connection().setStatusListener([&](const StatusEvent &event) { heard.append(event); });
+        rig.tunnel().sendEvent({{QStringLiteral("status"), 2}});
+        QTRY_COMPARE(heard.size(), 1);
+        QCOMPARE(heard[0].status, VpnStatus::Connected);
+        rig.connection().setStatusListener({});
+    }
+};
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
