@@ -32,6 +32,7 @@ Item {
 
     StackView {
         id: stack
+        objectName: "screenStack"
         anchors.fill: parent
         focus: true
 

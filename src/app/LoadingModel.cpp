@@ -8,6 +8,8 @@
 #include "i18n/Translations.h"
 #include "servers/ServerController.h"
 
+#include <QPointer>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,8 +43,9 @@ void LoadingModel::pageShown()
 QCoro::Task<> LoadingModel::askConsentThenLoad()
 {
     // The dialog closes with true once the user has agreed; it cannot be dismissed otherwise.
+    const QPointer<LoadingModel> page(this);
     const QVariant agreed = co_await m_navigator.showModal(QStringLiteral("consent"), false);
-    if (agreed.toBool())
+    if (page && agreed.toBool())
         startLoading();
 }
 

@@ -94,6 +94,17 @@ QQuickItem *ClientFixture::item(const QString &objectName) const
     return window ? findVisible(window->contentItem(), objectName) : nullptr;
 }
 
+QObject *ClientFixture::object(const QString &objectName) const
+{
+    return window ? window->findChild<QObject *>(objectName) : nullptr;
+}
+
+bool ClientFixture::settle() const
+{
+    const QObject *stack = object(QStringLiteral("screenStack"));
+    return stack && QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, 5000);
+}
+
 QString ClientFixture::text(const QString &objectName) const
 {
     const QQuickItem *found = item(objectName);

@@ -34,6 +34,10 @@ public:
 
     /** The first visible item with this object name, searched through the whole scene. */
     QQuickItem *item(const QString &objectName) const;
+    /** Any object of the scene with this name (popups and tooltips included), or null. */
+    QObject *object(const QString &objectName) const;
+    /** Waits until the screen on top has finished its transition; false after 5 s. */
+    bool settle() const;
     /** A text property of the named item ("" when it is not there). */
     QString text(const QString &objectName) const;
     /** Presses the named item in its middle; false when it is not on screen. */

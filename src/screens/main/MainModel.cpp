@@ -8,6 +8,8 @@
 #include "tunnel/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
 
+#include <QPointer>
+
 MainModel::MainModel(QObject *parent)
     : QObject(parent),
       m_navigator(Registry::instance().get<Navigator>()),
@@ -69,8 +71,9 @@ void MainModel::apply(VpnStatus status)
 
 QCoro::Task<> MainModel::refreshStatus()
 {
+    const QPointer<MainModel> screen(this);
     const auto status = co_await m_bridge.getStatus();
-    if (status.ok())
+    if (screen && status.ok())
         apply(status->status);
 }
 
@@ -93,8 +96,9 @@ void MainModel::tap(int shownState)
 
 QCoro::Task<> MainModel::connectFromButton()
 {
+    const QPointer<MainModel> screen(this);
     const auto connected = co_await m_connection.startConnection();
-    if (!connected.ok())
+    if (screen && !connected.ok())
         showFailure(connected.error());
 }
 
@@ -105,13 +109,14 @@ void MainModel::chooseLocation()
 
 QCoro::Task<> MainModel::pickLocationAndConnect()
 {
+    const QPointer<MainModel> screen(this);
     const QVariant picked = co_await m_navigator.openScreen(QStringLiteral("location"), Navigator::Transition::SlideFromBottom,
                                                            std::chrono::milliseconds(500));
-    if (picked.metaType() != QMetaType::fromType<Address>())
+    if (!screen || picked.metaType() != QMetaType::fromType<Address>())
         co_return; // left without a choice
     const Address address = picked.value<Address>();
     m_selection.selectServer(address);
     const auto connected = co_await m_connection.connect(address);
-    if (!connected.ok())
+    if (screen && !connected.ok())
         showFailure(connected.error());
 }
