@@ -1,7 +1,9 @@
 // Renders each screen of the client, in English and in French, to PNG files: the pictures the
 // README shows and reviewers compare with the screens' descriptions.
 
+#include "SandboxProcess.h"
 #include "support/ClientFixture.h"
+#include "servers/ServerController.h"
 #include "app/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
@@ -23,7 +25,7 @@ void save(QQuickWindow *window, const QString &path)
         qInfo("%s", qPrintable(path));
 }
 
-void renderScreens(const QString &locale, const QString &outputDir)
+void renderScreens(const QString &locale, const QString &outputDir, const QUrl &service)
 {
     const QString prefix = QDir(outputDir).filePath(locale + QLatin1Char('-'));
     {
@@ -40,10 +42,13 @@ void renderScreens(const QString &locale, const QString &outputDir)
         save(window, prefix + "loading.png");
     }
     {
-        ClientFixture client(locale);
+        ClientFixture client(locale, service, std::nullopt, true);
+        Delays::setScale(1.0);
         Registry::instance().get<SettingsStore>().setFirstUse(false);
         QQuickWindow *window = client.showWindow();
-        QTest::qWait(300);
+        if (!QTest::qWaitFor([] { return Registry::instance().get<ServerController>().hasServers(); }, 15000))
+            qWarning("The sandbox's servers did not arrive");
+        client.settle();
         save(window, prefix + "main.png");
         Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
@@ -57,7 +62,12 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(outputDir);
+    // The screens show the local sandbox's servers and subscription.
+    SandboxProcess sandbox;
+    QString error;
+    if (!sandbox.start(&error))
+        qFatal("The sandbox did not start: %s", qPrintable(error));
     for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
-        renderScreens(locale, outputDir);
+        renderScreens(locale, outputDir, sandbox.siteRoot());
     return 0;
 }

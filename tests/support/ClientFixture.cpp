@@ -1,6 +1,7 @@
 #include "ClientFixture.h"
 
 #include "FakePingRunner.h"
+#include "servers/ProcessPingRunner.h"
 
 #include "app/ClientSetup.h"
 #include "core/Delays.h"
@@ -34,7 +35,8 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 
 } // namespace
 
-ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const std::optional<VpnEndpoint> &tunnel)
+ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const std::optional<VpnEndpoint> &tunnel,
+                             bool realPing)
 {
     Delays::setScale(0.01);
     Registry &registry = Registry::instance();
@@ -50,7 +52,8 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
                                            ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
                                            QLocale(locale),
                                            QStringLiteral("1.0.0"),
-                                           std::make_unique<FakePingRunner>()});
+                                           realPing ? std::unique_ptr<PingRunner>(std::make_unique<ProcessPingRunner>())
+                                                    : std::make_unique<FakePingRunner>()});
 }
 
 FakeUrlOpener &ClientFixture::urlOpener() const

@@ -23,10 +23,11 @@ class ClientFixture
 public:
     /**
      * The client as main builds it; `service` is where its requests go (by default nowhere) and
-     * `tunnel` the tunnel service's channel (by default the scripted `tunnelService`).
+     * `tunnel` the tunnel service's channel (by default the scripted `tunnelService`); probes
+     * use the system's ping tool only when `realPing` is set.
      */
     explicit ClientFixture(const QString &locale = QStringLiteral("en_US"), const QUrl &service = QUrl(),
-                           const std::optional<VpnEndpoint> &tunnel = std::nullopt);
+                           const std::optional<VpnEndpoint> &tunnel = std::nullopt, bool realPing = false);
     ~ClientFixture();
 
     /** Loads the application window with the real QML and shows it at the given size. */
