@@ -15,8 +15,9 @@ Item {
         "main": "../screens/main/MainPage.qml",
         "assistant": "../screens/common/PlaceholderPage.qml",
         "location": "../screens/location/LocationPage.qml",
-        "subscription": "../screens/common/PlaceholderPage.qml",
-        "userCenter": "../screens/common/PlaceholderPage.qml",
+        "subscription": "../screens/subscription/SubscriptionPage.qml",
+        "userCenter": "../screens/usercenter/UserCenterPage.qml",
+        "signIn": "../screens/signin/SignInDialog.qml",
         "consent": "../screens/consent/PrivacyConsentDialog.qml",
         "notice": "../screens/common/NoticeDialog.qml",
         "confirm": "../screens/common/ConfirmDialog.qml"

@@ -1,5 +1,6 @@
 #include "ClientSetup.h"
 
+#include "account/AccountController.h"
 #include "account/SubscriptionController.h"
 #include "api/ServerApi.h"
 #include "app/Navigator.h"
@@ -40,9 +41,15 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &settings = registry.add(std::make_unique<SettingsStore>(std::move(parts.preferences), secrets));
     auto &translations = registry.add(std::make_unique<Translations>(parts.locale));
     auto &devices = DeviceIdentifierManager::initialize(registry, secrets, device);
-    // The service refused the sign-in (code 401): forget it so that the screens show signed out.
-    auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings,
-                                                            [&settings] { settings.forgetToken(); }));
+    // The service refused the sign-in (code 401): the account holder forgets it so that the screens
+    // show signed out. It is looked up when that happens, since it is registered after the client.
+    const auto signInRejected = [&registry, &settings] {
+        if (registry.has<AccountController>())
+            registry.get<AccountController>().forgetSignIn();
+        else
+            settings.forgetToken();
+    };
+    auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings, signInRejected));
     auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
     auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
@@ -53,5 +60,6 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &subscription = registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
     auto &servers = registry.add(std::make_unique<ServerController>(
         [serverApi = ServerApi(client)]() mutable { return serverApi.getAll(); }, pingRunner, translations));
+    registry.add(std::make_unique<AccountController>(client, devices, settings, translations, subscription));
     registry.add(std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/AccountController.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
 #include "links/Links.h"
@@ -37,4 +38,14 @@ struct LinksForeign
     QML_SINGLETON
 public:
     static Links *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Links>(); }
+};
+
+struct AccountControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AccountController)
+    QML_NAMED_ELEMENT(AccountController)
+    QML_SINGLETON
+public:
+    static AccountController *create(QQmlEngine *, QJSEngine *) { return registeredForQml<AccountController>(); }
 };

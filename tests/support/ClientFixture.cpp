@@ -119,7 +119,21 @@ bool ClientFixture::click(const QString &objectName)
     QQuickItem *target = item(objectName);
     if (!target)
         return false;
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    // A dialog that has just opened is placed on its next frame: press where it has settled.
+    const auto centreOf = [target] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QPointF centre = centreOf();
+    for (int frame = 0, still = 0; frame < 20 && still < 3; ++frame) {
+        QTest::qWait(20);
+        const QPointF now = centreOf();
+        still = now == centre ? still + 1 : 0;
+        centre = now;
+    }
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
+}
+
+void ClientFixture::type(const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(window, character.toLatin1());
 }

@@ -43,6 +43,8 @@ public:
     QString text(const QString &objectName) const;
     /** Presses the named item in its middle; false when it is not on screen. */
     bool click(const QString &objectName);
+    /** Types the text, key by key, into whatever has the keyboard focus. */
+    void type(const QString &text);
 
     FakeUrlOpener &urlOpener() const;
     MemorySecureStore &secrets() const;

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// Six one-digit boxes. Each keeps only the last digit typed into it, selects its digit when it
+// gains the focus or is clicked, and hands the focus on after a digit; the sixth digit
+// completes the code at once.
+Row {
+    id: codeInput
+
+    required property SignInModel signInModel
+    readonly property int length: 6
+
+    signal completed(string code)
+
+    spacing: 8
+
+    // The six boxes' texts joined; empty while the control is not on screen.
+    function code() {
+        if (!visible)
+            return ""
+        let joined = ""
+        for (let i = 0; i < length; ++i)
+            joined += boxes.itemAt(i).text
+        return joined
+    }
+
+    function clear() {
+        for (let i = 0; i < length; ++i)
+            boxes.itemAt(i).text = ""
+        focusFirst()
+    }
+
+    function focusFirst() {
+        boxes.itemAt(0).forceActiveFocus()
+    }
+
+    Repeater {
+        id: boxes
+        model: codeInput.length
+
+        TextField {
+            id: box
+
+            required property int index
+
+            objectName: "codeBox" + index
+            width: 40
+            height: 48
+            padding: 0
+            font.pixelSize: 22
+            horizontalAlignment: TextInput.AlignHCenter
+            verticalAlignment: TextInput.AlignVCenter
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+            EnterKey.type: index < codeInput.length - 1 ? Qt.EnterKeyNext : Qt.EnterKeyDone
+            background: Rectangle {
+                radius: 8
+                color: "#F5F5F5"
+                border.width: box.activeFocus ? 2 : 1
+                border.color: box.activeFocus ? Theme.primary : "#BDBDBD"
+            }
+
+            onActiveFocusChanged: if (activeFocus) selectAll()
+            onReleased: selectAll()
+            onTextEdited: {
+                const kept = codeInput.signInModel.boxText(text)
+                if (kept !== text) {
+                    text = kept
+                    cursorPosition = text.length
+                }
+                if (text.length === 0)
+                    return
+                if (index < codeInput.length - 1)
+                    boxes.itemAt(index + 1).forceActiveFocus()
+                else
+                    box.focus = false
+                const joined = codeInput.code()
+                if (joined.length === codeInput.length)
+                    codeInput.completed(joined)
+            }
+        }
+    }
+}

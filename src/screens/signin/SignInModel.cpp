@@ -1,0 +1,154 @@
+#include "SignInModel.h"
+
+#include "account/AccountController.h"
+#include "app/Navigator.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "i18n/Translations.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int resendWaitSeconds = 60;
+constexpr int codeLength = 6;
+} // namespace
+
+SignInModel::SignInModel(QObject *parent)
+    : QObject(parent),
+      m_account(Registry::instance().get<AccountController>()),
+      m_navigator(Registry::instance().get<Navigator>()),
+      m_translations(Registry::instance().get<Translations>())
+{
+}
+
+bool SignInModel::isValidEmail(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,4}$"));
+    return pattern.match(text).hasMatch();
+}
+
+void SignInModel::setEmail(const QString &email)
+{
+    if (email == m_email)
+        return;
+    m_email = email;
+    m_emailValid = isValidEmail(email);
+    Q_EMIT emailChanged();
+}
+
+QString SignInModel::resendText() const
+{
+    if (m_resendSeconds <= 0)
+        return m_translations.translate(QStringLiteral("user_center_account_login_qr_code_resend"));
+    return m_translations.translate(QStringLiteral("user_center_account_login_qr_code_resend_time_left"))
+           + QStringLiteral(" (%1s)").arg(m_resendSeconds);
+}
+
+QString SignInModel::boxText(const QString &edited)
+{
+    for (auto it = edited.crbegin(); it != edited.crend(); ++it)
+        if (*it >= QLatin1Char('0') && *it <= QLatin1Char('9'))
+            return QString(*it);
+    return {};
+}
+
+void SignInModel::requestCode()
+{
+    sendCode();
+}
+
+QCoro::Task<> SignInModel::sendCode()
+{
+    QPointer<SignInModel> self(this);
+    setError({});
+    auto sending = m_account.sendCode(m_email);
+    const auto sent = co_await sending;
+    if (!self || !m_open)
+        co_return;
+    if (!sent.ok()) {
+        setError(sent.error());
+        co_return;
+    }
+    countDown();
+    if (m_page != 2) {
+        m_page = 2;
+        Q_EMIT pageChanged();
+    }
+    setError({});
+}
+
+QCoro::Task<> SignInModel::countDown()
+{
+    QPointer<SignInModel> self(this);
+    // A newer countdown (a second send that succeeded) takes over from this one.
+    const int run = ++m_countdownRun;
+    setResendSeconds(resendWaitSeconds);
+    while (m_resendSeconds > 0) {
+        co_await Delays::sleep(1s);
+        if (!self || !m_open || run != m_countdownRun)
+            co_return;
+        setResendSeconds(m_resendSeconds - 1);
+    }
+}
+
+void SignInModel::confirmCode(const QString &code)
+{
+    if (m_busy)
+        return;
+    if (code.size() != codeLength) {
+        setError(m_translations.translate(QStringLiteral("user_center_account_login_email_form_error")));
+        return;
+    }
+    signIn(code);
+}
+
+QCoro::Task<> SignInModel::signIn(QString code)
+{
+    QPointer<SignInModel> self(this);
+    setBusy(true);
+    setError({});
+    auto signingIn = m_account.signIn(m_email, std::move(code));
+    const auto login = co_await signingIn;
+    if (!self || !m_open)
+        co_return;
+    setBusy(false);
+    if (!login.ok()) {
+        setError(login.error());
+        Q_EMIT codeRejected();
+        co_return;
+    }
+    m_open = false;
+    QVariantMap result;
+    result.insert(QStringLiteral("bindStatus"), login->bindStatus ? QVariant(*login->bindStatus) : QVariant());
+    m_navigator.closeScreen(result);
+}
+
+void SignInModel::dialogClosed()
+{
+    m_open = false;
+}
+
+void SignInModel::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void SignInModel::setError(const QString &text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    Q_EMIT errorTextChanged();
+}
+
+void SignInModel::setResendSeconds(int seconds)
+{
+    m_resendSeconds = seconds;
+    Q_EMIT resendSecondsChanged();
+}

@@ -1,0 +1,203 @@
+#include "support/ClientFixture.h"
+#include "app/Navigator.h"
+#include "core/Registry.h"
+#include "device/SettingsStore.h"
+#include "screens/signin/SignInModel.h"
+#include "screens/usercenter/UserCenterModel.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+/** The user center while signed out, the subscription page, and the sign-in dialog's rules. */
+class TestAccountScreens : public QObject
+{
+    Q_OBJECT
+
+    /** The window on the main screen with `screen` opened over it. */
+    static void openOver(ClientFixture &client, const QString &screen, QSize size = QSize(800, 640))
+    {
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QVERIFY(client.showWindow(size));
+        Navigator &navigator = Registry::instance().get<Navigator>();
+        QTRY_COMPARE(navigator.topScreen(), QStringLiteral("main"));
+        navigator.openScreen(screen, Navigator::Transition::SlideFromRight, 0ms);
+        QTRY_COMPARE(navigator.topScreen(), screen);
+    }
+
+private Q_SLOTS:
+    void addressesAreCheckedAsTyped_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::addRow("two letters at the end") << "pat@example.de" << true;
+        QTest::addRow("four letters at the end") << "pat.l_ee%1-x@mail.example.info" << true;
+        QTest::addRow("capitals") << "Pat@Example.COM" << true;
+        QTest::addRow("one letter at the end") << "pat@example.c" << false;
+        QTest::addRow("five letters at the end") << "pat@example.comma" << false;
+        QTest::addRow("space inside") << "pat smith@example.com" << false;
+        QTest::addRow("trailing space") << "pat@example.com " << false;
+        QTest::addRow("leading space") << " pat@example.com" << false;
+        QTest::addRow("no at sign") << "pat.example.com" << false;
+        QTest::addRow("plus sign") << "pat+news@example.com" << false;
+        QTest::addRow("digits at the end") << "pat@example.c0m" << false;
+    }
+    void addressesAreCheckedAsTyped()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(SignInModel::isValidEmail(address), valid);
+    }
+
+    void aCodeBoxKeepsItsLastDigit_data()
+    {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("kept");
+        QTest::addRow("one digit") << "7" << "7";
+        QTest::addRow("typed after a digit") << "74" << "4";
+        QTest::addRow("pasted digits") << "123456" << "6";
+        QTest::addRow("a letter after a digit") << "7a" << "7";
+        QTest::addRow("only letters") << "ab" << "";
+        QTest::addRow("emptied") << "" << "";
+    }
+    void aCodeBoxKeepsItsLastDigit()
+    {
+        QFETCH(QString, edited);
+        QFETCH(QString, kept);
+        QCOMPARE(SignInModel::boxText(edited), kept);
+    }
+
+    void theExpiryIsALocalDateToTheMinute()
+    {
+        const QDateTime morning(QDate(2026, 3, 7), QTime(7, 5, 42), Qt::LocalTime);
+        QCOMPARE(UserCenterModel::expiryText(morning.toMSecsSinceEpoch()), QStringLiteral("2026-03-07 07:05"));
+        const QDateTime evening(QDate(2027, 11, 23), QTime(23, 59), Qt::LocalTime);
+        QCOMPARE(UserCenterModel::expiryText(evening.toMSecsSinceEpoch()), QStringLiteral("2027-11-23 23:59"));
+    }
+
+    void signedOutTheUserCenterShowsSampleDevices()
+    {
+        ClientFixture client;
+        openOver(client, QStringLiteral("userCenter"));
+        QTRY_VERIFY(client.item("signedOutCard"));
+        QVERIFY(!client.item("signedInCard"));
+        QCOMPARE(client.text("userCenterTitle"), QStringLiteral("User Center"));
+        QCOMPARE(client.text("notSignedInCaption"), QStringLiteral("Not logged in"));
+        const QStringList samples = {"iPhone 14", "MacBook Pro", "Samsung S21", "Windows"};
+        for (int row = 0; row < samples.size(); ++row) {
+            QCOMPARE(client.text(QStringLiteral("deviceName%1").arg(row)), samples[row]);
+            QCOMPARE(client.text(QStringLiteral("deviceStatus%1").arg(row)), QStringLiteral("Not logged in"));
+            QVERIFY(!client.item(QStringLiteral("unbindButton%1").arg(row)));
+        }
+        QVERIFY(!client.item("deviceName4"));
+        QCOMPARE(client.text("signInRow"), QStringLiteral("Sign in to use on multiple devices"));
+        QCOMPARE(client.item("signInRow")->property("color").value<QColor>(), QColor(33, 150, 243));
+
+        // The footer's links and the mail icon hand their addresses to the system.
+        QVERIFY(client.click("termsLink"));
+        QVERIFY(client.click("privacyLink"));
+        QVERIFY(client.click("mailButton"));
+        QTRY_COMPARE(client.urlOpener().opened.size(), 3);
+        QVERIFY(client.urlOpener().opened[0].first.toString().endsWith("terms-of-service.html"));
+        QVERIFY(client.urlOpener().opened[1].first.toString().endsWith("privacy-policy.html"));
+        QCOMPARE(client.urlOpener().opened[2].first.scheme(), QStringLiteral("mailto"));
+    }
+
+    void deletingWhileSignedOutIsRefusedAfterTheConfirmation()
+    {
+        ClientFixture client;
+        openOver(client, QStringLiteral("userCenter"));
+        QTRY_VERIFY(client.item("deleteAccountLink"));
+        QVERIFY(client.click("deleteAccountLink"));
+        QTRY_VERIFY(client.item("firstButton"));
+        // Here the grey first button deletes and the blue second one cancels.
+        QCOMPARE(client.text("firstButton"), QStringLiteral("Confirm"));
+        QCOMPARE(client.text("secondButton"), QStringLiteral("Cancel"));
+        QVERIFY(client.click("secondButton"));
+        QTRY_VERIFY(!client.item("firstButton"));
+        QTest::qWait(50);
+        QVERIFY(!client.item("toastBar"));
+
+        QVERIFY(client.click("deleteAccountLink"));
+        QTRY_VERIFY(client.item("firstButton"));
+        QVERIFY(client.click("firstButton"));
+        QTRY_COMPARE(client.text("toastText"), QStringLiteral("Not logged in, cannot do this"));
+    }
+
+    void signingInIsOfferedByTheCardAndClosedByAClickOutside()
+    {
+        ClientFixture client;
+        openOver(client, QStringLiteral("userCenter"));
+        QTRY_VERIFY(client.item("signedOutCard"));
+        QVERIFY(client.click("signedOutCard"));
+        QTRY_VERIFY(client.item("emailField"));
+        QCOMPARE(client.text("signInTitle"), QStringLiteral("Email Login"));
+        QCOMPARE(client.item("emailField")->width() + 40, 330.0); // the card's width less its margins
+        QVERIFY(!client.item("continueButton")->isEnabled());
+
+        QVERIFY(client.click("emailField"));
+        client.type("pat@example.c");
+        QTRY_VERIFY(client.item("emailFormatError"));
+        QCOMPARE(client.text("emailFormatError"), QStringLiteral("The email format is incorrect"));
+        client.type("om");
+        QTRY_VERIFY(client.item("continueButton")->isEnabled());
+        QVERIFY(!client.item("emailFormatError"));
+        client.item("emailField")->setProperty("text", QString());
+        QTRY_VERIFY(!client.item("continueButton")->isEnabled());
+        QVERIFY(!client.item("emailFormatError")); // an empty field shows no error
+
+        QTest::mouseClick(client.window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 600));
+        QTRY_VERIFY(!client.item("emailField"));
+        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("userCenter"));
+        QVERIFY(!client.item("toastBar"));
+    }
+
+    void theSubscriptionPageSaysPurchasesAreNotOfferedHere()
+    {
+        ClientFixture client;
+        openOver(client, QStringLiteral("subscription"), QSize(800, 700));
+        QTRY_COMPARE(client.text("noticeButton"), QStringLiteral("Got it"));
+        QVERIFY(client.item("subscriptionMascot"));
+        QCOMPARE(client.text("subscriptionTitle"), QStringLiteral("\u2764\uFE0FUnlock All Content.\u2764\uFE0F"));
+
+        QVERIFY(client.click("noticeButton"));
+        QTRY_VERIFY(!client.item("noticeButton"));
+        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("subscription"));
+
+        QCOMPARE(client.item("featureCarousel")->property("currentIndex").toInt(), 1);
+        QCOMPARE(client.text("featureName1"), QStringLiteral("Private & Secure"));
+        QCOMPARE(client.text("featureStars1"), QStringLiteral("\u2605\u2605\u2605\u2605\u2605"));
+        QCOMPARE(client.text("featureStars2"), QStringLiteral("\u2605\u2605\u2605\u2605\u2606"));
+
+        // "continue" and "Restore" change nothing; the legal links open their pages.
+        QVERIFY(client.click("subscribeButton"));
+        QVERIFY(client.click("restoreLink"));
+        QTest::qWait(50);
+        QVERIFY(!client.item("noticeButton"));
+        QVERIFY(!client.item("toastBar"));
+        QVERIFY(client.urlOpener().opened.isEmpty());
+        QVERIFY(client.click("termsLink"));
+        QTRY_COMPARE(client.urlOpener().opened.size(), 1);
+
+        // Every opening tells it again.
+        QVERIFY(client.click("closeButton"));
+        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("main"));
+        Registry::instance().get<Navigator>().openScreen(QStringLiteral("subscription"), Navigator::Transition::SlideFromBottom, 0ms);
+        QTRY_COMPARE(client.text("noticeButton"), QStringLiteral("Got it"));
+    }
+
+    void aLowWindowLeavesTheMascotOut()
+    {
+        ClientFixture client;
+        openOver(client, QStringLiteral("subscription"), QSize(500, 600));
+        QTRY_VERIFY(client.item("noticeButton"));
+        QVERIFY(!client.item("subscriptionMascot"));
+        // Narrow: a carousel page takes 92 % of the width.
+        const QQuickItem *carousel = client.item("featureCarousel");
+        QCOMPARE(client.item("featureCard1")->parentItem()->width(), carousel->width() * 0.92);
+    }
+};
+
+QTEST_MAIN(TestAccountScreens)
+#include "tst_accountscreens.moc"
