@@ -3,6 +3,7 @@
 
 #include "SandboxProcess.h"
 #include "support/ClientFixture.h"
+#include "support/ScriptedHttpPeer.h"
 #include "servers/ServerController.h"
 #include "app/Navigator.h"
 #include "core/Delays.h"
@@ -55,6 +56,80 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
     }
 }
 
+/** Runs the event loop until the condition holds (at most 5 s); says so when it never did. */
+template<typename Condition>
+void waitUntil(Condition condition, const char *what)
+{
+    if (!QTest::qWaitFor(condition, 5000))
+        qWarning("Gave up waiting for %s", what);
+}
+
+/** The window on the main screen with `screen` opened over it, its opening slide finished. */
+QQuickWindow *openOver(ClientFixture &client, const QString &screen)
+{
+    Registry::instance().get<SettingsStore>().setFirstUse(false);
+    QQuickWindow *window = client.showWindow();
+    Navigator &navigator = Registry::instance().get<Navigator>();
+    waitUntil([&] { return navigator.topScreen() == QLatin1String("main"); }, "the main screen");
+    navigator.openScreen(screen, Navigator::Transition::SlideFromRight, std::chrono::milliseconds(0));
+    waitUntil([&] { return navigator.topScreen() == screen; }, "the screen");
+    return window;
+}
+
+QByteArray serviceAnswer(const QByteArray &data)
+{
+    return "{\"code\":0,\"message\":\"\",\"data\":" + data + "}";
+}
+
+// What the service answers at start-up: this device's own subscription.
+const QByteArray subInfo = serviceAnswer(
+    R"({"id":"s1","uid":"u","startTime":1780000000000,"expiryTime":1790000000000,"subscriptionStatus":true})");
+
+void renderAccountScreens(const QString &locale, const QString &outputDir)
+{
+    const QString prefix = QDir(outputDir).filePath(locale + QLatin1Char('-'));
+    {
+        ClientFixture client(locale);
+        save(openOver(client, QStringLiteral("userCenter")), prefix + "usercenter-signed-out.png");
+    }
+    {
+        ScriptedHttpPeer service;
+        service.enqueue(CannedAnswer::json(subInfo));
+        service.enqueue(CannedAnswer::json(serviceAnswer(
+            R"({"id":"a1","email":"pat.lee@example.com","name":"Pat","subStatus":true,"expiryTime":1793952300000,)"
+            R"("subscriptionList":[{"id":"d1","uid":"u1","name":"Windows","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":true},)"
+            R"({"id":"d2","uid":"u2","name":"MacBook Pro","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false},)"
+            R"({"id":"d3","uid":"u3","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false}]})")));
+        ClientFixture client(locale, service.baseAddress());
+        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        waitUntil([&] { return client.item(QStringLiteral("signedInCard")) != nullptr; }, "signedInCard");
+        save(window, prefix + "usercenter-signed-in.png");
+    }
+    {
+        ScriptedHttpPeer service;
+        service.enqueue(CannedAnswer::json(subInfo));
+        service.enqueue(CannedAnswer::json(R"({"code":401,"message":"Please sign in again","data":null})"));
+        service.enqueue(CannedAnswer::json(serviceAnswer("true")));
+        ClientFixture client(locale, service.baseAddress());
+        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        Delays::setScale(1.0); // the resend countdown at its real pace
+        client.click(QStringLiteral("signedOutCard"));
+        waitUntil([&] { return client.item(QStringLiteral("emailField")) != nullptr; }, "emailField");
+        client.click(QStringLiteral("emailField"));
+        client.type(QStringLiteral("pat.lee@example.com"));
+        save(window, prefix + "signin-email.png");
+        client.click(QStringLiteral("continueButton"));
+        waitUntil([&] { return client.item(QStringLiteral("codeBox0")) != nullptr; }, "codeBox0");
+        client.type(QStringLiteral("418"));
+        save(window, prefix + "signin-code.png");
+    }
+    {
+        ClientFixture client(locale);
+        QQuickWindow *window = openOver(client, QStringLiteral("subscription"));
+        save(window, prefix + "subscription.png");
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,6 +143,9 @@ int main(int argc, char *argv[])
     if (!sandbox.start(&error))
         qFatal("The sandbox did not start: %s", qPrintable(error));
     for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
+    {
         renderScreens(locale, outputDir, sandbox.siteRoot());
+        renderAccountScreens(locale, outputDir);
+    }
     return 0;
 }
