@@ -127,6 +127,8 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
         ClientFixture client(locale);
         QQuickWindow *window = openOver(client, QStringLiteral("subscription"));
         save(window, prefix + "subscription.png");
+        client.click(QStringLiteral("noticeButton"));
+        save(window, prefix + "subscription-cards.png");
     }
 }
 
