@@ -1,5 +1,6 @@
 #include "LoadingModel.h"
 
+#include "account/AccountController.h"
 #include "account/SubscriptionController.h"
 #include "app/Navigator.h"
 #include "core/Delays.h"
@@ -53,10 +54,12 @@ void LoadingModel::startLoading()
 {
     if (m_timer.isActive())
         return;
-    // Background loading: started, never waited for; failures stay silent.
+    // Background loading: started, never waited for; failures stay silent. A sign-in stored by
+    // an earlier run brings its profile back.
     Registry &registry = Registry::instance();
     registry.get<SubscriptionController>().fetchSubConfig();
     registry.get<ServerController>().refreshServers(3);
+    registry.get<AccountController>().refreshProfile();
     m_timer.start();
     Q_EMIT loadingChanged();
 }

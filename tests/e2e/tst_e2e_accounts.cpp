@@ -156,6 +156,25 @@ private Q_SLOTS:
         QCOMPARE(fresh->account->subscriptionList->size(), 1);
     }
 
+    void aStoredSignInIsBackAtTheNextStart()
+    {
+        QString token;
+        {
+            const auto earlierRun = newClient();
+            const auto login = signIn(QStringLiteral("lou@example.test"));
+            QVERIFY2(login.ok(), qPrintable(login.error()));
+            token = login->token;
+        }
+        const auto fixture = newClient();
+        QVERIFY(await(settings().setToken(token)).ok());
+        QVERIFY(!account().signedIn());
+        // Loading fetches the profile; no screen asks for it.
+        settings().setFirstUse(false);
+        QVERIFY(fixture->showWindow());
+        QTRY_VERIFY(account().signedIn());
+        QCOMPARE(account().profile()->email, QStringLiteral("lou@example.test"));
+    }
+
     void theUserCenterFollowsTheAccount()
     {
         const auto fixture = newClient();
