@@ -1,5 +1,8 @@
 #include "TunnelFixture.h"
 
+#include "tunnel/VpnBridge.h"
+
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTest>
@@ -178,4 +181,16 @@ void ChildProcess::kill()
         return;
     m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+StatusEvent startAndSettle(VpnBridge &bridge, QList<StatusEvent> &events, const QString &config)
+{
+    events.clear();
+    const StartResult started = QCoro::waitFor(bridge.start(config));
+    if (!started.started)
+        return StatusEvent{VpnStatus::Disconnected, started.error};
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && (events.isEmpty() || events.last().status == VpnStatus::Connecting))
+        QTest::qWait(5);
+    return events.isEmpty() ? StatusEvent{} : events.last();
 }

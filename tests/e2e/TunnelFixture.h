@@ -95,3 +95,12 @@ private:
     QProcess m_process;
     QString m_readyValue;
 };
+
+class VpnBridge;
+struct StatusEvent;
+
+/**
+ * Sends "start" and waits (at most 15 s) for the tunnel to come up or fail; gives the last status
+ * event that `events` collected (cleared first), or the start's own failure.
+ */
+StatusEvent startAndSettle(VpnBridge &bridge, QList<StatusEvent> &events, const QString &config);

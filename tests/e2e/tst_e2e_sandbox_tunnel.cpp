@@ -32,18 +32,7 @@ class TestE2eSandboxTunnel : public QObject
     Q_OBJECT
 
 private:
-    /** Sends "start" and waits (at most 15 s) for the tunnel to come up or fail; the last event. */
-    StatusEvent startAndSettle(const QString &config)
-    {
-        m_events.clear();
-        const auto started = QCoro::waitFor(m_bridge->start(config));
-        if (!started.started)
-            return StatusEvent{VpnStatus::Disconnected, started.error};
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && (m_events.isEmpty() || m_events.last().status == VpnStatus::Connecting))
-            QTest::qWait(5);
-        return m_events.isEmpty() ? StatusEvent{} : m_events.last();
-    }
+    StatusEvent startAndSettle(const QString &config) { return ::startAndSettle(*m_bridge, m_events, config); }
 
     QTemporaryDir m_dir;
     SandboxProcess m_sandbox;

@@ -132,18 +132,7 @@ private:
         return TunnelConfig::signedFor(QStringLiteral("127.0.0.1"), relayPort, deviceId, keys).toText();
     }
 
-    /** Sends "start" and waits for the tunnel to come up or fail; the last status event. */
-    StatusEvent startAndSettle(const QString &config)
-    {
-        m_events.clear();
-        const auto started = QCoro::waitFor(m_bridge->start(config));
-        if (!started.started)
-            return StatusEvent{VpnStatus::Disconnected, started.error};
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && (m_events.isEmpty() || m_events.last().status == VpnStatus::Connecting))
-            QTest::qWait(5);
-        return m_events.isEmpty() ? StatusEvent{} : m_events.last();
-    }
+    StatusEvent startAndSettle(const QString &config) { return ::startAndSettle(*m_bridge, m_events, config); }
 
     bool waitForEvent(VpnStatus status, int timeoutMs = 10000)
     {
