@@ -1,6 +1,7 @@
 #include "ApiClient.h"
 
 #include "ApiRequest.h"
+#include "ApiResponse.h"
 #include "core/Delays.h"
 #include "core/JsonReader.h"
 #include "core/Md5.h"
@@ -8,8 +9,6 @@
 #include "device/DeviceIdentifierManager.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSslCertificate>
 
 namespace {
@@ -28,19 +27,6 @@ QSslConfiguration tlsTrusting(const QByteArray &extraCaPem)
     // Setting any CA list ends the system roots' loading on demand: name them explicitly.
     tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     return tls;
-}
-
-/** The answer body as one JSON value of any kind. */
-Outcome<QJsonValue> decodeJson(const QByteArray &body)
-{
-    // QJsonDocument reads only objects and arrays at the top: wrapped in an array, any value reads.
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
-    if (error.error != QJsonParseError::NoError)
-        return Outcome<QJsonValue>::failure(QStringLiteral("The service's answer is not JSON (%1)").arg(error.errorString()));
-    if (document.array().size() != 1)
-        return Outcome<QJsonValue>::failure(QStringLiteral("The service's answer is not one JSON value"));
-    return document.array().first();
 }
 
 QString kindName(PayloadKind kind)
@@ -166,7 +152,7 @@ QCoro::Task<ApiResult> ApiClient::send(ApiRequest request)
 
     std::optional<TransitFailure> failure = answer.failure;
     if (!failure) {
-        const Outcome<QJsonValue> body = decodeJson(answer.body);
+        const Outcome<QJsonValue> body = ApiResponse::decodeBody(answer.body);
         // An answer passes only EnvelopeStage; its refusals go straight to the caller.
         if (body)
             co_return m_envelopeStage.onAnswer(body.value());

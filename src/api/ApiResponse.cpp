@@ -2,6 +2,9 @@
 
 #include "core/JsonReader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 bool ApiResponse::isEnvelope(const QJsonValue &body)
 {
     return body.isObject() && body.toObject().contains(QStringLiteral("code"));
@@ -17,4 +20,16 @@ Outcome<ApiResponse> ApiResponse::fromJson(const QJsonObject &body)
     if (!reader.ok())
         return Outcome<ApiResponse>::failure(reader.error());
     return response;
+}
+
+Outcome<QJsonValue> ApiResponse::decodeBody(const QByteArray &body)
+{
+    // QJsonDocument reads only objects and arrays at the top: wrapped in an array, any value reads.
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError)
+        return Outcome<QJsonValue>::failure(QStringLiteral("The service's answer is not JSON (%1)").arg(error.errorString()));
+    if (document.array().size() != 1)
+        return Outcome<QJsonValue>::failure(QStringLiteral("The service's answer is not one JSON value"));
+    return document.array().first();
 }

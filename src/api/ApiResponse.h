@@ -15,6 +15,8 @@ struct ApiResponse
 
     /** An answer is an envelope when it is an object with the key "code"; else it is the payload itself. */
     static bool isEnvelope(const QJsonValue &body);
+    /** An answer body as one JSON value of any kind; fails when it is not exactly one JSON value. */
+    static Outcome<QJsonValue> decodeBody(const QByteArray &body);
     /** Reads an envelope; fails when "code" is not a number or "message" not a text. */
     static Outcome<ApiResponse> fromJson(const QJsonObject &body);
 };

@@ -47,6 +47,9 @@ struct Overloaded : Handlers...
 {
     using Handlers::operator()...;
 };
+// Spelled out for clang 14, which does not deduce an aggregate's template arguments.
+template<class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 /** A field's value as JSON: null when absent. */
 QJsonValue valueOf(const SubConfig &config, const Member &member)

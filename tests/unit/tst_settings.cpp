@@ -2,9 +2,15 @@
 #include "support/MemorySecureStore.h"
 #include "device/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 std::unique_ptr<QSettings> settingsIn(const QTemporaryDir &dir)
@@ -97,18 +103,70 @@ private Q_SLOTS:
         QCOMPARE(await(store.token()), QString());
     }
 
+    void anUnwritableFileKeepsValuesForTheRun_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addRow("folder without write permission") << "no permission";
+        QTest::addRow("folder is a file") << "file in the way";
+        QTest::addRow("read-only file system") << "read-only";
+        QTest::addRow("full file system") << "full";
+    }
+
     void anUnwritableFileKeepsValuesForTheRun()
     {
+        QFETCH(QString, fault);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("locked/prefs.ini"));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("locked"))));
-        QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+        const QString folder = dir.filePath(QStringLiteral("prefs"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/prefs.ini");
+        const bool root = geteuid() == 0;
+        // Root writes through permissions; mounting a small file system needs root.
+        if (fault == "no permission" ? root : (fault == "read-only" || fault == "full") && !root)
+            QSKIP("not possible as this user");
+        // What was saved before the fault must survive it.
+        QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("isFirstUse"), true);
+
+        std::optional<QString> mounted;
+        if (fault == "no permission") {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        } else if (fault == "file in the way") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            const QString saved = dir.filePath(QStringLiteral("saved.ini"));
+            QVERIFY(QFile::copy(path, saved));
+            if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16k", "tmpfs", folder}) != 0)
+                QSKIP("cannot mount a file system here");
+            mounted = folder;
+            QVERIFY(QFile::copy(saved, path));
+            if (fault == "read-only") {
+                QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", folder}), 0);
+            } else {
+                QFile filler(folder + QStringLiteral("/filler"));
+                QVERIFY(filler.open(QIODevice::WriteOnly));
+                while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {}
+            }
+        }
+        const auto restore = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {*mounted});
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
         MemorySecureStore secrets;
         SettingsStore store(std::make_unique<QSettings>(path, QSettings::IniFormat), secrets);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not save the preferences to .* the values are kept for this run only$"));
         store.setFirstUse(false);
+        store.setSubConfig(QString(64 * 1024, u'x')); // larger than the full file system could take
         QTest::qWait(10);
         QCOMPARE(store.isFirstUse().value(), false);
-        QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(store.subConfig().value()->size(), 64 * 1024);
+        if (fault != "file in the way") { // read as bytes: QSettings would answer from its in-process cache
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("isFirstUse=true"));
+        }
     }
 };
 
