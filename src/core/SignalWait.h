@@ -13,6 +13,14 @@ class SignalWaiter : public QObject
 {
     Q_OBJECT
 public:
+    explicit SignalWaiter(std::chrono::milliseconds limit)
+    {
+        // The limit's timer goes with the waiter: a wait that ended leaves nothing running behind.
+        m_limit.setSingleShot(true);
+        connect(&m_limit, &QTimer::timeout, this, [this] { finish(false); });
+        m_limit.start(limit);
+    }
+
     void finish(bool signalled)
     {
         if (m_finished)
@@ -24,6 +32,7 @@ Q_SIGNALS:
     void finished(bool signalled);
 
 private:
+    QTimer m_limit;
     bool m_finished = false;
 };
 
@@ -36,10 +45,9 @@ private:
 template<typename Sender, typename Signal>
 QCoro::Task<bool> waitForSignal(Sender *sender, Signal signal, std::chrono::milliseconds limit)
 {
-    auto waiter = std::make_unique<SignalWaiter>();
+    auto waiter = std::make_unique<SignalWaiter>(limit);
     SignalWaiter *raw = waiter.get();
     QObject::connect(sender, signal, raw, [raw] { raw->finish(true); });
-    QTimer::singleShot(limit, raw, [raw] { raw->finish(false); });
     const auto signalled = co_await qCoro(raw, &SignalWaiter::finished);
     co_return signalled;
 }
