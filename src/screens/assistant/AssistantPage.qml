@@ -151,7 +151,7 @@ Rectangle {
                                 color: "grey"
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
-                                maximumLineCount: 2
+                                maximumLineCount: 3
                                 elide: Text.ElideRight
                             }
                         }
