@@ -13,14 +13,15 @@ Item {
     readonly property var screens: ({
         "loading": "LoadingPage.qml",
         "main": "../screens/main/MainPage.qml",
-        "assistant": "../screens/common/PlaceholderPage.qml",
+        "assistant": "../screens/assistant/AssistantPage.qml",
         "location": "../screens/location/LocationPage.qml",
         "subscription": "../screens/subscription/SubscriptionPage.qml",
         "userCenter": "../screens/usercenter/UserCenterPage.qml",
         "signIn": "../screens/signin/SignInDialog.qml",
         "consent": "../screens/consent/PrivacyConsentDialog.qml",
         "notice": "../screens/common/NoticeDialog.qml",
-        "confirm": "../screens/common/ConfirmDialog.qml"
+        "confirm": "../screens/common/ConfirmDialog.qml",
+        "scenario": "../screens/assistant/ScenarioDialogView.qml"
     })
 
     property int transitionDuration: 300

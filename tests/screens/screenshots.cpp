@@ -54,6 +54,20 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
     }
+    for (const int width : {800, 500}) {
+        ClientFixture client(locale, service);
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QQuickWindow *window = client.showWindow(QSize(width, 640));
+        QTest::qWait(300);
+        Registry::instance().get<Navigator>().open(QStringLiteral("assistant"), Navigator::Transition::Fade, 500);
+        save(window, prefix + QStringLiteral("assistant-%1.png").arg(width));
+        if (width == 800) {
+            Delays::setScale(1.0); // the flow's lines come at their real pace
+            client.click(QStringLiteral("option4"));
+            QTest::qWait(1500); // a few lines in
+            save(window, prefix + "assistant-dialog.png");
+        }
+    }
 }
 
 /** Runs the event loop until the condition holds (at most 5 s); says so when it never did. */
