@@ -23,7 +23,25 @@ SandboxProcess::~SandboxProcess()
 bool SandboxProcess::start(QString *error)
 {
     // Free ports for the service and every relay: a sandbox of the demo run may hold the defaults.
-    m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+    return startOn(0, error);
+}
+
+void SandboxProcess::stop()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool SandboxProcess::restart(QString *error)
+{
+    stop();
+    return startOn(quint16(m_siteRoot.port()), error);
+}
+
+bool SandboxProcess::startOn(quint16 port, QString *error)
+{
+    m_output.clear();
+    m_process.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--relay-port"), QStringLiteral("0"),
                             QStringLiteral("--data-dir"), dataDir()});
     m_process.start();
     if (!m_process.waitForStarted(5000)) {

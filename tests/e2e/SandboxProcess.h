@@ -19,6 +19,11 @@ public:
     /** Starts it and waits (at most 15 s) until it listens; on failure gives the reason. */
     bool start(QString *error);
 
+    /** Ends it at once, as a crash would. */
+    void stop();
+    /** Starts it again on the same port with the same data; on failure gives the reason. */
+    bool restart(QString *error);
+
     /** "https://127.0.0.1:<port>/" */
     QUrl siteRoot() const { return m_siteRoot; }
     QString dataDir() const { return m_dataDir.path(); }
@@ -31,6 +36,8 @@ public:
     bool endSubscription(const QString &uid) const;
 
 private:
+    bool startOn(quint16 port, QString *error);
+
     QTemporaryDir m_dataDir;
     QProcess m_process;
     QByteArray m_output;

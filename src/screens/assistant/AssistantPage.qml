@@ -100,7 +100,7 @@ Rectangle {
                     Image {
                         objectName: "lazyPlanMascot"
                         anchors.fill: parent
-                        source: "qrc:/qt/qml/Tarnwick/assets/images/happyPuxs.png"
+                        source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
                         sourceSize: Qt.size(320, 320)
                         fillMode: Image.PreserveAspectCrop
                     }
