@@ -33,7 +33,8 @@ void LoopbackWebServer::serve(QTcpSocket *socket)
         const qsizetype end = head->indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        head->truncate(end + 4);
+        // A tight copy: the read buffer's spare capacity would otherwise stay with every logged request.
+        *head = QByteArray(head->constData(), end + 4);
         m_requests.append(*head);
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(m_body.size())
                       + "\r\nConnection: close\r\n\r\n");

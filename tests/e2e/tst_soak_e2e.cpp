@@ -1,8 +1,12 @@
+#include "SandboxProcess.h"
 #include "TunnelFixture.h"
 
 #include "support/Await.h"
-#include "tunnel/TunnelConfig.h"
-#include "tunnel/VpnBridge.h"
+#include "support/ClientFixture.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "servers/ServerController.h"
+#include "tunnel/ConnectionController.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,9 +16,8 @@
 
 namespace {
 
-const QString device = QStringLiteral("TRKW00112233445566778899aabbccddeeff");
 // After the warm-up a process may hold a few more descriptors (a cached connection, a timer)
-// and a little more memory (allocator pools): beyond that it leaks.
+// and a little more memory (allocator pools, caches of the scene): beyond that it leaks.
 constexpr qint64 fdTolerance = 8;
 constexpr qint64 rssToleranceKiB = 16 * 1024;
 constexpr int warmUpCycles = 3;
@@ -40,23 +43,29 @@ Usage usageOf(qint64 pid)
     return usage;
 }
 
-bool fetchThroughTunnel(const QString &url, qint64 expectedSize)
+/** Fetches the URL through a local proxy with curl; true when the whole body came. */
+bool fetchThrough(const QStringList &proxy, const QString &url, qint64 expectedSize)
 {
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-sS", "--max-time", "20", "-o", "/dev/null", "-w", "%{size_download}", "--socks5-hostname",
-                                        "127.0.0.1:10801", url});
+    curl.start(QStringLiteral("curl"), QStringList{"-sS", "--max-time", "20", "-o", "/dev/null", "-w", "%{size_download}"} + proxy + QStringList{url});
     QDeadlineTimer deadline(30000);
     while (curl.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
+        QTest::qWait(5); // the test's loop serves the web server meanwhile
     return curl.exitCode() == 0 && curl.readAllStandardOutput().toLongLong() == expectedSize;
+}
+
+ConnectionController &connection()
+{
+    return Registry::instance().get<ConnectionController>();
 }
 
 } // namespace
 
 /**
- * Repeated connect, transfer, server switch and disconnect against the real tunnel service and
- * two relays, for TARNWICK_SOAK_SECONDS (scripts/soak); the descriptors and memory of this client
- * process and of the tunnel service must come back near where they were after the warm-up.
+ * Repeated connect, transfer, server switch and disconnect by the whole client (its holders and
+ * its window) against the real sandbox, the real tunnel service and the sandbox's relays, for
+ * TARNWICK_SOAK_SECONDS (scripts/soak); the descriptors and memory of this client process and
+ * of the tunnel service must come back near where they were after the warm-up.
  */
 class TestSoak : public QObject
 {
@@ -64,59 +73,58 @@ class TestSoak : public QObject
 
 private:
     QTemporaryDir m_dir;
-    TestCertificates m_certificates;
+    SandboxProcess m_sandbox;
     LoopbackWebServer m_web{QByteArray(1024 * 1024, 's')};
-    ChildProcess m_relays[2];
-    quint16 m_relayPorts[2] = {};
     ChildProcess m_service;
-    std::unique_ptr<VpnBridge> m_bridge;
+    std::unique_ptr<ClientFixture> m_client;
+    QList<Address> m_servers;
     QList<StatusEvent> m_events;
 
-    bool startAndSettle(int relay)
+    bool connectAndSettle(const Address &server)
     {
         m_events.clear();
-        const QString config = TunnelConfig::signedFor(QStringLiteral("127.0.0.1"), m_relayPorts[relay], device).toText();
-        if (!await(m_bridge->start(config)).started)
+        if (!await(connection().connect(server)).ok())
             return false;
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && (m_events.isEmpty() || m_events.last().status == VpnStatus::Connecting))
-            QTest::qWait(5);
-        return !m_events.isEmpty() && m_events.last().status == VpnStatus::Connected;
+        return QTest::qWaitFor([this] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Connected; }, 15000);
+    }
+
+    bool disconnectAndSettle()
+    {
+        m_events.clear();
+        connection().disconnect();
+        return QTest::qWaitFor([this] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Disconnected; }, 15000);
     }
 
     /** Connect, transfer, switch to the other server, transfer, disconnect. */
     bool cycle()
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/file").arg(m_web.port());
-        return startAndSettle(0) && fetchThroughTunnel(url, m_web.body().size()) && startAndSettle(1)
-               && fetchThroughTunnel(url, m_web.body().size()) && await(m_bridge->stop()).ok();
+        const qint64 size = m_web.body().size();
+        return connectAndSettle(m_servers.at(0)) && fetchThrough({"--socks5-hostname", "127.0.0.1:10801"}, url, size)
+               && connectAndSettle(m_servers.at(1)) && fetchThrough({"-x", "http://127.0.0.1:10808"}, url, size) && disconnectAndSettle();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(m_certificates.create(m_dir.path()).isEmpty());
+        QString error;
+        QVERIFY2(m_sandbox.start(&error), qPrintable(error));
         QVERIFY(m_web.listen(QHostAddress::LocalHost));
-        for (int i = 0; i < 2; ++i) {
-            const QString error = m_relays[i].start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                                    {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                     m_certificates.relay.certificate, "--key", m_certificates.relay.key},
-                                                    QStringLiteral("listening on"));
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-            m_relayPorts[i] = quint16(m_relays[i].readyValue().toUInt());
-        }
         const QString socket = m_dir.filePath(QStringLiteral("vpn_plugin"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SSL_CERT_FILE"), m_certificates.caPem);
-        m_service.process().setProcessEnvironment(environment);
-        QVERIFY(m_service.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socket}).isEmpty());
-        m_bridge = std::make_unique<VpnBridge>(VpnEndpoint{socket, {}});
-        connect(m_bridge.get(), &VpnBridge::statusEvent, this, [this](const StatusEvent &event) { m_events.append(event); });
-        QTRY_VERIFY(await(m_bridge->getStatus()).ok());
+        error = m_service.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socket});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        m_client = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), VpnEndpoint{socket, QString()});
+        Delays::setScale(1.0); // real processes take their real time
+        QVERIFY(m_client->showWindow());
+        connection().setStatusListener([this](const StatusEvent &event) { m_events.append(event); });
+        ServerController &servers = Registry::instance().get<ServerController>();
+        QVERIFY(await(servers.refreshServers(1)).ok());
+        QVERIFY(servers.servers().size() >= 2);
+        m_servers = {servers.servers().at(0).serverAddress, servers.servers().at(1).serverAddress};
     }
 
-    void cleanupTestCase() { m_bridge.reset(); }
+    void cleanupTestCase() { m_client.reset(); }
 
     void repeatedSessionsReturnToTheirStartingUsage()
     {
@@ -148,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSoak)
+QTEST_MAIN(TestSoak)
 #include "tst_soak_e2e.moc"
