@@ -59,16 +59,6 @@ bool isKnownType(std::uint8_t type)
 
 } // namespace
 
-void appendFrame(std::vector<std::uint8_t> &out, FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload)
-{
-    const std::uint8_t header[headerSize] = {std::uint8_t(type),
-                                             std::uint8_t(stream >> 24), std::uint8_t(stream >> 16),
-                                             std::uint8_t(stream >> 8),  std::uint8_t(stream),
-                                             std::uint8_t(payload.size() >> 8), std::uint8_t(payload.size())};
-    out.insert(out.end(), header, header + headerSize);
-    out.insert(out.end(), payload.begin(), payload.end());
-}
-
 FrameReader::FrameReader() : m_buffer(receiveBuffer) {}
 
 std::span<std::uint8_t> FrameReader::space()

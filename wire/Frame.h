@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 /**
@@ -64,8 +67,52 @@ struct Frame
     std::span<const std::uint8_t> payload;
 };
 
+/**
+ * An allocator whose `resize` leaves the new elements uninitialised, for a buffer that grows
+ * only to be filled at once by a socket read: zeroing 60 KiB per read costs as much as the read.
+ */
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U *place) noexcept
+    {
+        ::new (static_cast<void *>(place)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U *place, Arguments &&...arguments)
+    {
+        ::new (static_cast<void *>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+/** Outgoing frames, gathered for one TLS write. */
+using FrameBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
+/** Writes a frame header at `at` (`headerSize` bytes). */
+inline void writeHeader(std::uint8_t *at, FrameType type, std::uint32_t stream, std::size_t payloadSize)
+{
+    const std::uint8_t header[headerSize] = {std::uint8_t(type),
+                                             std::uint8_t(stream >> 24), std::uint8_t(stream >> 16),
+                                             std::uint8_t(stream >> 8),  std::uint8_t(stream),
+                                             std::uint8_t(payloadSize >> 8), std::uint8_t(payloadSize)};
+    std::copy(header, header + headerSize, at);
+}
+
 /** Appends one frame to `out`. */
-void appendFrame(std::vector<std::uint8_t> &out, FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {});
+template <typename Buffer>
+void appendFrame(Buffer &out, FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {})
+{
+    const std::size_t at = out.size();
+    out.resize(at + headerSize + payload.size());
+    writeHeader(out.data() + at, type, stream, payload.size());
+    std::copy(payload.begin(), payload.end(), out.data() + at + headerSize);
+}
 
 /**
  * @brief Cuts received bytes into frames. Refuses an unknown type or an oversized payload; once

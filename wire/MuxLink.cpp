@@ -11,8 +11,11 @@ constexpr std::size_t outputHighWater = 1024 * 1024;
 /** Streams one link carries at once. */
 constexpr std::size_t maxStreams = 1024;
 constexpr int silentTicksLimit = 3;
-/** Frames a stream reads from its socket before it lets the other streams have a turn. */
-constexpr int framesPerWakeUp = 4;
+/**
+ * Data frames a stream reads from its socket before it lets the other streams have a turn;
+ * one system call fills all their payloads.
+ */
+constexpr std::size_t framesPerRead = 4;
 /** Socket writes gather at most this many received chunks. */
 constexpr std::size_t gatherLimit = 16;
 
@@ -236,17 +239,24 @@ std::size_t MuxLink::sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &s
         error = asio::error::operation_aborted;
         return 0;
     }
-    const std::size_t headerAt = m_pending.size();
-    appendFrame(m_pending, FrameType::Data, stream);
-    m_pending.resize(headerAt + headerSize + most);
-    const std::size_t received = socket.read_some(asio::buffer(m_pending.data() + headerAt + headerSize, most), error);
-    if (received == 0) {
-        m_pending.resize(headerAt);
-        return 0;
+    // Room for whole frames back to back; the read fills their payloads in order, so every
+    // frame but the last one used is full.
+    constexpr std::size_t frameSize = headerSize + maxPayload;
+    most = std::min(most, framesPerRead * maxPayload);
+    const std::size_t start = m_pending.size();
+    m_pending.resize(start + (most + maxPayload - 1) / maxPayload * headerSize + most);
+    std::array<asio::mutable_buffer, framesPerRead> payloads{};
+    for (std::size_t i = 0; i * maxPayload < most; ++i)
+        payloads[i] = asio::buffer(m_pending.data() + start + i * frameSize + headerSize, std::min(maxPayload, most - i * maxPayload));
+    const std::size_t received = socket.read_some(payloads, error);
+    std::size_t end = start;
+    for (std::size_t left = received; left > 0;) {
+        const std::size_t length = std::min(left, maxPayload);
+        writeHeader(m_pending.data() + end, FrameType::Data, stream, length);
+        end += headerSize + length;
+        left -= length;
     }
-    m_pending.resize(headerAt + headerSize + received);
-    m_pending[headerAt + 5] = std::uint8_t(received >> 8);
-    m_pending[headerAt + 6] = std::uint8_t(received);
+    m_pending.resize(end);
     return received;
 }
 
@@ -354,10 +364,13 @@ void MuxStream::readLocal()
 
 void MuxStream::readReady()
 {
-    for (int frames = 0; frames < framesPerWakeUp && m_sendWindow > 0 && !m_link->outputFull(); ++frames) {
+    // Read until the socket is drained (often its end of input follows the last bytes at once,
+    // and then leaves in the same write) or this turn's share is taken.
+    for (std::size_t share = framesPerRead * maxPayload; share > 0 && m_sendWindow > 0 && !m_link->outputFull();) {
         asio::error_code error;
-        const std::size_t received = m_link->sendDataFrom(m_id, m_socket, std::min<std::size_t>(maxPayload, m_sendWindow), error);
+        const std::size_t received = m_link->sendDataFrom(m_id, m_socket, std::min<std::size_t>(share, m_sendWindow), error);
         m_sendWindow -= std::uint32_t(received);
+        share -= received;
         if (error == asio::error::would_block)
             break;
         if (error == asio::error::eof) {
@@ -381,10 +394,33 @@ bool MuxStream::receiveData(std::span<const std::uint8_t> bytes)
         return false;
     if (bytes.empty() || m_done)
         return true;
+    if (m_started && !m_writingLocal && m_inbound.empty()) {
+        // A socket that keeps up takes the bytes at once: no copy, no queue, no handler.
+        const auto self = shared_from_this(); // a failing write forgets the stream
+        asio::error_code error;
+        const std::size_t written = m_socket.write_some(asio::buffer(bytes.data(), bytes.size()), error);
+        if (error && error != asio::error::would_block) {
+            abort(true);
+            return true;
+        }
+        wroteLocal(written);
+        bytes = bytes.subspan(written);
+        if (bytes.empty())
+            return true;
+    }
     m_inbound.emplace_back(bytes.begin(), bytes.end());
     m_inboundBytes += bytes.size();
     writeLocal();
     return true;
+}
+
+void MuxStream::wroteLocal(std::size_t bytes)
+{
+    m_ungranted += std::uint32_t(bytes);
+    if (m_ungranted >= streamWindow / 4) {
+        m_link->send(FrameType::Window, m_id, bigEndian(m_ungranted));
+        m_ungranted = 0;
+    }
 }
 
 void MuxStream::grant(std::uint32_t bytes)
@@ -428,11 +464,7 @@ void MuxStream::writeLocal()
         for (std::size_t i = 0; i < count; ++i)
             self->m_inbound.pop_front();
         self->m_inboundBytes -= written;
-        self->m_ungranted += std::uint32_t(written);
-        if (self->m_ungranted >= streamWindow / 4) {
-            self->m_link->send(FrameType::Window, self->m_id, bigEndian(self->m_ungranted));
-            self->m_ungranted = 0;
-        }
+        self->wroteLocal(written);
         self->writeLocal();
     });
 }

@@ -69,7 +69,7 @@ private:
     void read();
     bool dispatch(const Frame &frame);
     void send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {});
-    /** Reads at most `most` bytes from the socket straight into a Data frame; not flushed. */
+    /** Reads at most `most` bytes (up to a few frames' worth) from the socket straight into Data frames; not flushed. */
     std::size_t sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error);
     void flush();
     bool outputFull() const;
@@ -82,8 +82,8 @@ private:
     std::chrono::milliseconds m_keepAlive;
     asio::steady_timer m_timer;
     FrameReader m_reader;
-    std::vector<std::uint8_t> m_pending;
-    std::vector<std::uint8_t> m_writing;
+    FrameBuffer m_pending;
+    FrameBuffer m_writing;
     bool m_writeBusy = false;
     bool m_closed = false;
     int m_silentTicks = 0;
@@ -117,6 +117,8 @@ private:
     void readReady();
     void received(std::span<const std::uint8_t> bytes);
     bool receiveData(std::span<const std::uint8_t> bytes);
+    /** Counts bytes written to the socket and grants the peer more once enough are. */
+    void wroteLocal(std::size_t bytes);
     void grant(std::uint32_t bytes);
     void peerFinished();
     void writeLocal();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace wire {
 namespace {
@@ -18,7 +19,14 @@ void clearErrors()
     errno = 0;
 }
 
-constexpr long writeBufferSize = 64 * 1024;
+/** Written records gather up to this size before they go out in one system call. */
+constexpr long writeBufferSize = 256 * 1024;
+/**
+ * One system call takes up to this much from the socket; OpenSSL then takes each record's
+ * header and body from it. (OpenSSL's own read-ahead would do the same, but moves the unread
+ * rest of its buffer to the front at every record: quadratic in the buffer's size.)
+ */
+constexpr long readBufferSize = 256 * 1024;
 
 int clampedSize(std::size_t size)
 {
@@ -32,8 +40,10 @@ TlsSocket::TlsSocket(asio::ip::tcp::socket socket, asio::ssl::context &context)
 {
     if (!m_ssl)
         throw std::bad_alloc();
-    SSL_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    SSL_set_read_ahead(m_ssl, 1);
+    // Without partial writes one SSL_write takes the whole buffer, every record of it (with
+    // partial writes it returns after each 16 KiB record). A write that must wait is repeated
+    // with the same arguments.
+    SSL_set_mode(m_ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
 
 TlsSocket::TlsSocket(asio::io_context &io, asio::ssl::context &context) : TlsSocket(asio::ip::tcp::socket(io), context) {}
@@ -47,18 +57,18 @@ void TlsSocket::async_handshake(asio::ssl::stream_base::handshake_type type, std
 {
     asio::error_code error;
     m_socket.non_blocking(true, error);
-    // Reads come from the socket; writes gather in a buffer in front of it, so that several
-    // TLS records leave in one system call (flushed at the end of every write).
+    // One buffer in front of the socket for both directions: reads take many records per
+    // system call, and several written records leave in one (flushed at the end of every write).
     BIO *socketBio = error ? nullptr : BIO_new_socket(int(m_socket.native_handle()), BIO_NOCLOSE);
-    BIO *writeBuffer = socketBio ? BIO_new(BIO_f_buffer()) : nullptr;
-    if (!writeBuffer || BIO_set_write_buffer_size(writeBuffer, writeBufferSize) != 1) {
+    BIO *buffer = socketBio ? BIO_new(BIO_f_buffer()) : nullptr;
+    if (!buffer || BIO_set_write_buffer_size(buffer, writeBufferSize) != 1 || BIO_set_read_buffer_size(buffer, readBufferSize) != 1) {
         BIO_free(socketBio);
-        BIO_free(writeBuffer);
+        BIO_free(buffer);
         asio::post(get_executor(), [done = std::move(done), error] { done(error ? error : asio::error::no_memory); });
         return;
     }
-    BIO_up_ref(socketBio); // one reference for each direction
-    SSL_set_bio(m_ssl, socketBio, BIO_push(writeBuffer, socketBio));
+    BIO *chain = BIO_push(buffer, socketBio);
+    SSL_set_bio(m_ssl, chain, chain); // the same BIO both ways: one reference
     if (type == asio::ssl::stream_base::client)
         SSL_set_connect_state(m_ssl);
     else
@@ -77,13 +87,27 @@ void TlsSocket::async_read_some(asio::mutable_buffer buffer, Handler done)
     auto received = std::make_shared<std::size_t>(0);
     drive(
         [this, buffer, received](asio::error_code &error) {
-            clearErrors();
-            const int result = SSL_read(m_ssl, buffer.data(), clampedSize(buffer.size()));
-            if (result > 0) {
-                *received = std::size_t(result);
-                return Step::Done;
+            if (m_readFailure) {
+                error = std::exchange(m_readFailure, {});
+                return Step::Failed;
             }
-            return classify(result, error);
+            // One record per SSL_read: go on while records wait in the buffer, so that one
+            // completion carries all of them. A successful call leaves no error behind.
+            clearErrors();
+            do {
+                const int result = SSL_read(m_ssl, static_cast<char *>(buffer.data()) + *received, clampedSize(buffer.size() - *received));
+                if (result <= 0) {
+                    const Step step = classify(result, error);
+                    if (*received == 0)
+                        return step;
+                    // What arrived is handed over first, a failure at the next read.
+                    if (step == Step::Failed)
+                        m_readFailure = std::exchange(error, {});
+                    return Step::Done;
+                }
+                *received += std::size_t(result);
+            } while (*received < buffer.size() && (SSL_has_pending(m_ssl) || BIO_pending(SSL_get_rbio(m_ssl)) > 0));
+            return Step::Done;
         },
         [received, done = std::move(done)](const asio::error_code &error) { done(error, *received); });
 }

@@ -8,12 +8,13 @@
 namespace wire {
 
 /**
- * @brief TLS straight on a non-blocking TCP socket: OpenSSL reads and writes the socket itself
- * and Asio only reports readiness. Compared with `asio::ssl::stream` this saves a copy through
- * a memory BIO and a handler per TLS record, which is most of the tunnel's cost at high rates.
- * Written records gather in a 64 KiB buffer that every write flushes; the few bytes OpenSSL may
- * write on its own while reading (a key update's answer) leave with the next write, at the
- * latest the link's next keep-alive.
+ * @brief TLS straight on a non-blocking TCP socket: OpenSSL reads and writes the socket itself,
+ * through one buffer BIO, and Asio only reports readiness. Compared with `asio::ssl::stream`
+ * this saves a copy and a handler per TLS record, which is most of the tunnel's cost at high
+ * rates. A read takes up to 256 KiB per system call and hands over every whole record that
+ * arrived; written records gather in a 256 KiB buffer that every write flushes. The few bytes
+ * OpenSSL may write on its own while reading (a key update's answer) leave with the next
+ * write, at the latest the link's next keep-alive.
  *
  * At most one read and one write may be under way at a time. The object must outlive its
  * handlers (each user keeps its owner alive in its handlers).
@@ -35,7 +36,7 @@ public:
 
     /** Runs the TLS handshake on the connected socket. */
     void async_handshake(asio::ssl::stream_base::handshake_type type, std::function<void(const asio::error_code &)> done);
-    /** Reads what is there, at least one byte. */
+    /** Reads what is there, at least one byte; every whole record that arrived, as far as `buffer` holds. */
     void async_read_some(asio::mutable_buffer buffer, Handler done);
     /** Reads exactly the buffer's size. */
     void async_read_exactly(asio::mutable_buffer buffer, Handler done);
@@ -51,6 +52,8 @@ private:
 
     asio::ip::tcp::socket m_socket;
     SSL *m_ssl;
+    /** A read's failure that came after some bytes: reported by the next read. */
+    asio::error_code m_readFailure;
 };
 
 } // namespace wire
