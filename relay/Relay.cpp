@@ -301,6 +301,13 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             if (!error)
                 finish(asio::error::timed_out);
         });
+        asio::error_code notAnAddress;
+        const auto address = asio::ip::make_address(target.host, notAnAddress);
+        if (!notAnAddress) {
+            // An address needs no resolver (whose lookups take a trip through another thread).
+            connector->socket.async_connect({address, target.port}, [finish](const asio::error_code &error) { finish(error); });
+            return;
+        }
         connector->resolver.async_resolve(target.host, std::to_string(target.port),
                                           [connector, finish](const asio::error_code &error, asio::ip::tcp::resolver::results_type endpoints) {
                                               if (connector->cancelled)
