@@ -237,6 +237,37 @@ private Q_SLOTS:
         }
     }
 
+    void aReaderThatFallsBehindGetsEveryByte()
+    {
+        // The body is eight windows long and the application takes nothing for a while: the
+        // service must keep what its socket does not take, in order, and the relay must wait
+        // for the window instead of dropping or overrunning it.
+        QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
+        QTcpSocket socket;
+        socket.setReadBufferSize(16 * 1024); // Qt reads no further ahead, so the kernel's buffers fill
+        socket.connectToHost(QHostAddress::LocalHost, socksPort);
+        QVERIFY(socket.waitForConnected(3000));
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+        const quint16 port = m_web.port();
+        const char portBytes[] = {char(port >> 8), char(port & 0xff)};
+        socket.write(QByteArray::fromHex("050100 050100017f000001") + QByteArray(portBytes, 2)
+                     + "GET /file HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTest::qWait(500);
+
+        QByteArray received;
+        QDeadlineTimer deadline(20000);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            received += socket.readAll();
+            QTest::qWait(1);
+        }
+        received += socket.readAll();
+        QVERIFY2(received.startsWith(QByteArray::fromHex("0500 05000001")), received.left(40).toHex().constData());
+        const qsizetype bodyAt = received.indexOf("\r\n\r\n") + 4;
+        QVERIFY(bodyAt > 4);
+        QCOMPARE(received.size() - bodyAt, m_web.body().size());
+        QVERIFY(received.mid(bodyAt) == m_web.body());
+    }
+
     void refusalsEndTheTunnelWithAClearError_data()
     {
         QTest::addColumn<QString>("fault");
