@@ -195,3 +195,15 @@ StatusEvent startAndSettle(VpnBridge &bridge, QList<StatusEvent> &events, const 
         QTest::qWait(5);
     return events.isEmpty() ? StatusEvent{} : events.last();
 }
+
+CurlResult runCurl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("curl"), QStringList{"-sS", "--max-time", "20"} + arguments);
+    if (!process.waitForStarted())
+        return {};
+    QDeadlineTimer deadline(30000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    return {process.exitCode(), process.readAllStandardOutput()};
+}

@@ -96,6 +96,21 @@ private:
     QString m_readyValue;
 };
 
+/** How curl ended and what it printed. */
+struct CurlResult
+{
+    int exitCode = -1;
+    QByteArray body;
+    /** The body when curl succeeded, else nothing. */
+    QByteArray bodyIfOk() const { return exitCode == 0 ? body : QByteArray(); }
+};
+
+/**
+ * Runs curl ("-sS --max-time 20", then `arguments`) while the test's event loop keeps serving
+ * the web server; gives up after 30 s.
+ */
+CurlResult runCurl(const QStringList &arguments);
+
 class VpnBridge;
 struct StatusEvent;
 

@@ -13,16 +13,6 @@
 
 namespace {
 
-QByteArray curl(const QStringList &proxy, const QString &url)
-{
-    QProcess process;
-    process.start(QStringLiteral("curl"), QStringList{"-sS", "--max-time", "20"} + proxy + QStringList{url});
-    QDeadlineTimer deadline(30000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5); // the test's loop serves the web server meanwhile
-    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
-}
-
 ConnectionController &connection()
 {
     return Registry::instance().get<ConnectionController>();
@@ -79,8 +69,8 @@ private Q_SLOTS:
         QCOMPARE(m_events.first().status, VpnStatus::Connecting);
 
         const QString page = QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port());
-        QCOMPARE(curl({"--socks5-hostname", "127.0.0.1:10801"}, page), m_web.body());
-        QCOMPARE(curl({"-x", "http://127.0.0.1:10808"}, page), m_web.body());
+        QCOMPARE(runCurl({"--socks5-hostname", "127.0.0.1:10801", page}).bodyIfOk(), m_web.body());
+        QCOMPARE(runCurl({"-x", "http://127.0.0.1:10808", page}).bodyIfOk(), m_web.body());
 
         connection().disconnect();
         QVERIFY(waitForStatus(VpnStatus::Disconnected));

@@ -10,19 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-/** Runs curl through the local SOCKS5 proxy while the test's event loop serves the web server. */
-QByteArray fetchThroughTunnel(const QString &url)
-{
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-sS", "--max-time", "20", "--socks5", "127.0.0.1:10801", url});
-    QDeadlineTimer deadline(30000);
-    while (curl.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    return curl.exitCode() == 0 ? curl.readAllStandardOutput() : QByteArray();
-}
-} // namespace
-
 /**
  * A tunnel to a relay that the sandbox hosts: the real sandbox, the real tunnel service (which a
  * sandbox build lets trust the sandbox's CA), the client's channel code and curl.
@@ -85,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(await(m_client->subscriptions.getSubInfo(m_client->common())).ok());
         settled = startAndSettle(config);
         QCOMPARE(settled.status, VpnStatus::Connected);
-        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port())), m_web.body());
+        QCOMPARE(runCurl({"--socks5", "127.0.0.1:10801", QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port())}).bodyIfOk(), m_web.body());
         QVERIFY(QCoro::waitFor(m_bridge->stop()).ok());
 
         QVERIFY(m_sandbox.endSubscription(device));

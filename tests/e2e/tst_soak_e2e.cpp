@@ -46,12 +46,7 @@ Usage usageOf(qint64 pid)
 /** Fetches the URL through a local proxy with curl; true when the whole body came. */
 bool fetchThrough(const QStringList &proxy, const QString &url, qint64 expectedSize)
 {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), QStringList{"-sS", "--max-time", "20", "-o", "/dev/null", "-w", "%{size_download}"} + proxy + QStringList{url});
-    QDeadlineTimer deadline(30000);
-    while (curl.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5); // the test's loop serves the web server meanwhile
-    return curl.exitCode() == 0 && curl.readAllStandardOutput().toLongLong() == expectedSize;
+    return runCurl(QStringList{"-o", "/dev/null", "-w", "%{size_download}"} + proxy + QStringList{url}).bodyIfOk().toLongLong() == expectedSize;
 }
 
 ConnectionController &connection()

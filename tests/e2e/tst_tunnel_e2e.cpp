@@ -43,25 +43,6 @@ Outcome<T> awaitOutcome(QCoro::Task<Outcome<T>> task)
     return std::move(*result);
 }
 
-struct CurlResult
-{
-    int exitCode = -1;
-    QByteArray body;
-};
-
-/** Runs curl while the test's event loop keeps serving the web server. */
-CurlResult curl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("curl"), QStringList{"-sS", "--max-time", "20"} + arguments);
-    if (!process.waitForStarted())
-        return {};
-    QDeadlineTimer deadline(30000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    return {process.exitCode(), process.readAllStandardOutput()};
-}
-
 /** Sends bytes to a local proxy and returns what comes back before it closes (or 3 s pass). */
 QByteArray exchange(quint16 port, const QByteArray &bytes)
 {
@@ -203,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(settled.error, std::nullopt);
 
         const int before = m_web.connections();
-        const auto result = curl(proxy + QStringList{QStringLiteral("http://%1:%2/file?x=1").arg(host).arg(m_web.port())});
+        const auto result = runCurl(proxy + QStringList{QStringLiteral("http://%1:%2/file?x=1").arg(host).arg(m_web.port())});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.body.size(), m_web.body().size());
         QVERIFY(result.body == m_web.body());
@@ -490,7 +471,7 @@ private Q_SLOTS:
         const StatusEvent again = startAndSettle(configFor(m_relayPort));
         QCOMPARE(again.status, VpnStatus::Connected);
         QCOMPARE(m_events.first().status, VpnStatus::Connecting);
-        QCOMPARE(curl({"--socks5-hostname", "127.0.0.1:10801", webUrl()}).body.size(), m_web.body().size());
+        QCOMPARE(runCurl({"--socks5-hostname", "127.0.0.1:10801", webUrl()}).body.size(), m_web.body().size());
     }
 
     void theTunnelEndsWhenTheSubscriptionDoes()
@@ -529,7 +510,7 @@ private Q_SLOTS:
         m_events.clear();
         network.cutAll();
         QTRY_COMPARE_WITH_TIMEOUT(network.connections(), 2, 5000);
-        const auto result = curl({"--socks5-hostname", "127.0.0.1:10801", webUrl()});
+        const auto result = runCurl({"--socks5-hostname", "127.0.0.1:10801", webUrl()});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.body.size(), m_web.body().size());
         QVERIFY(m_events.isEmpty()); // the user saw no interruption
