@@ -1,7 +1,10 @@
 // tarnwick-tunneld: the tunnel service behind the channel "vpn_plugin".
 //   --socket PATH                  the channel's socket (default: "vpn_plugin" in the runtime directory)
 //   --request-time-limit-ms N      how long a local application may take to send its proxy request
+//   --restore-system-proxy         give back proxy settings that a stopped service left changed, then end
+#include "TerminationSignals.h"
 #include "TunnelService.h"
+#include "systemproxy/DesktopBackends.h"
 
 #include "core/Profile.h"
 
@@ -26,8 +29,11 @@ int main(int argc, char **argv)
     const QCommandLineOption limitOption(QStringLiteral("request-time-limit-ms"),
                                          QStringLiteral("How long a local application may take to send its proxy request."),
                                          QStringLiteral("ms"), QStringLiteral("30000"));
+    const QCommandLineOption restoreOption(QStringLiteral("restore-system-proxy"),
+                                           QStringLiteral("Give back the proxy settings that a stopped service left changed, then end."));
     parser.addOption(socketOption);
     parser.addOption(limitOption);
+    parser.addOption(restoreOption);
     parser.process(app);
 
     bool limitOk = false;
@@ -37,13 +43,26 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    SystemProxy systemProxy(desktopProxyBackends(), ProxyJournal(ProxyJournal::defaultPath()),
+                            LoginRestoreEntry(QCoreApplication::applicationFilePath()));
     TunnelService::Options options;
     options.requestTimeLimit = std::chrono::milliseconds(limitMs);
     options.extraCaPem = Profile::builtIn().trustedCaPem;
+    options.systemProxy = &systemProxy;
     TunnelService service(options);
+    // Holding the channel first makes sure no live service is using the journal.
     if (const QString error = service.listen(parser.value(socketOption)); !error.isEmpty()) {
         qCritical().noquote() << error;
         return 1;
     }
-    return app.exec();
+    // Settings that a killed service or a power cut left changed come back before anything else.
+    systemProxy.restore();
+    if (parser.isSet(restoreOption))
+        return 0;
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
+    const int status = app.exec();
+    service.shutDown();
+    return status;
 }

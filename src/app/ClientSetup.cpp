@@ -61,5 +61,5 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &servers = registry.add(std::make_unique<ServerController>(
         [serverApi = ServerApi(client)]() mutable { return serverApi.getAll(); }, pingRunner, translations));
     registry.add(std::make_unique<AccountController>(client, devices, settings, translations, subscription));
-    registry.add(std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations));
+    registry.add(std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
 }

@@ -34,10 +34,11 @@ VpnEndpoint VpnBridge::defaultEndpoint()
     return {ChannelMessage::socketPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld"))};
 }
 
-QCoro::Task<StartResult> VpnBridge::start(QString config)
+QCoro::Task<StartResult> VpnBridge::start(QString config, bool setSystemProxy)
 {
     QJsonObject arguments;
     arguments.insert(QStringLiteral("config"), config);
+    arguments.insert(QStringLiteral("systemProxy"), setSystemProxy);
     const Answer answer = co_await request(QStringLiteral("start"), arguments, startLimit);
     co_return StartResult{answer.reply.ok(), answer.refused, answer.reply.error()};
 }

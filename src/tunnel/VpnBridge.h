@@ -51,8 +51,8 @@ public:
     /** The channel in the user's runtime directory and the tunnel service beside this program. */
     static VpnEndpoint defaultEndpoint();
 
-    /** Hands the configuration text to the service. */
-    QCoro::Task<StartResult> start(QString config);
+    /** Hands the configuration text to the service, and whether it points the desktop's proxy settings at the tunnel. */
+    QCoro::Task<StartResult> start(QString config, bool setSystemProxy = true);
     QCoro::Task<Outcome<void>> stop();
     QCoro::Task<Outcome<StatusEvent>> getStatus();
 

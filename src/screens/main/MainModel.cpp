@@ -24,6 +24,7 @@ MainModel::MainModel(QObject *parent)
 
     connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainModel::timeLeftTextChanged);
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainModel::locationNameChanged);
+    connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainModel::systemProxyHintRequested);
     refreshStatus();
     m_connection.setStatusListener([this](const StatusEvent &event) {
         apply(event.status);
