@@ -21,6 +21,7 @@ struct VpnEndpoint
 {
     QString socketPath;  ///< the channel "vpn_plugin"
     QString servicePath; ///< started when nobody listens on the channel; empty: never start one
+    QString unusable;    ///< why the channel has no safe place, if so; every request then fails with it
 };
 
 /** @brief How a "start" ended: taken, refused by the service with its own message, or failed on the way. */
