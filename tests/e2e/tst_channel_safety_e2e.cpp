@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addRow("XDG_RUNTIME_DIR relative") << false << "the runtime directory \"relative-runtime\" is not an absolute path";
         QTest::addRow("XDG_RUNTIME_DIR unset, the fallback in TMPDIR taken by another user")
-            << true << "there is no private runtime directory";
+            << true << "there is no private runtime directory; set XDG_RUNTIME_DIR to a directory that only you can use (mode 0700)";
     }
 
     void noChannelWithoutAPrivateRuntimeDirectory()
