@@ -31,7 +31,9 @@ VpnBridge::~VpnBridge()
 
 VpnEndpoint VpnBridge::defaultEndpoint()
 {
-    return {ChannelMessage::socketPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld"))};
+    const auto socketPath = ChannelMessage::socketPath();
+    return {socketPath.value_or(QString()), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld")),
+            socketPath.error()};
 }
 
 QCoro::Task<StartResult> VpnBridge::start(QString config, bool setSystemProxy)
@@ -96,6 +98,8 @@ QCoro::Task<Outcome<void>> VpnBridge::ensureOpen()
 
 QCoro::Task<Outcome<void>> VpnBridge::open()
 {
+    if (!m_endpoint.unusable.isEmpty())
+        co_return Outcome<void>::failure(m_endpoint.unusable);
     if (!co_await tryConnect()) {
         if (m_endpoint.servicePath.isEmpty() || !QFileInfo(m_endpoint.servicePath).isExecutable())
             co_return Outcome<void>::failure(QStringLiteral("The tunnel service is not installed"));

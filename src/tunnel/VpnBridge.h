@@ -19,8 +19,15 @@ class QLocalSocket;
 /** @brief Where the tunnel service's channel is and which program provides it. */
 struct VpnEndpoint
 {
+    VpnEndpoint() = default;
+    VpnEndpoint(QString socketPath, QString servicePath, QString unusable = {})
+        : socketPath(std::move(socketPath)), servicePath(std::move(servicePath)), unusable(std::move(unusable))
+    {
+    }
+
     QString socketPath;  ///< the channel "vpn_plugin"
     QString servicePath; ///< started when nobody listens on the channel; empty: never start one
+    QString unusable;    ///< why the channel has no safe place, if so; every request then fails with it
 };
 
 /** @brief How a "start" ended: taken, refused by the service with its own message, or failed on the way. */
