@@ -176,7 +176,8 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
     void makeRoomFor(const asio::ip::address &from)
     {
         const auto sameSource = [&from](const std::shared_ptr<Arrival> &arrival) { return arrival->from == from; };
-        if (std::size_t(std::count_if(arrivals.begin(), arrivals.end(), sameSource)) >= settings.maxHandshakesPerAddress)
+        const std::size_t fromSource = std::size_t(std::count_if(arrivals.begin(), arrivals.end(), sameSource));
+        if (fromSource > 0 && fromSource >= settings.maxHandshakesPerAddress)
             settle(*std::find_if(arrivals.begin(), arrivals.end(), sameSource), false);
         else if (!arrivals.empty() && arrivals.size() >= settings.maxHandshakes)
             settle(arrivals.front(), false);
