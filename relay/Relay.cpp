@@ -1,6 +1,7 @@
 #include "Relay.h"
 
 #include "Handshake.h"
+#include "TargetPolicy.h"
 #include "tunnel/TunnelConfig.h"
 
 #include <openssl/crypto.h>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <optional>
 #include <thread>
@@ -17,8 +19,10 @@
 namespace relay {
 namespace {
 
-constexpr std::size_t maxHandshakes = 256;
-constexpr std::size_t maxSessions = 10000;
+/** Threads that look up target names, for all links together. */
+constexpr std::size_t resolverThreads = 16;
+/** Lookups one link may have running; its further ones wait. */
+constexpr std::size_t lookupsPerLink = 4;
 constexpr auto goAwayGrace = std::chrono::seconds(2);
 
 using Clock = std::chrono::steady_clock;
@@ -58,6 +62,8 @@ std::string newSessionToken()
 
 wire::OpenFailure failureOf(const asio::error_code &error)
 {
+    if (error == asio::error::access_denied || error == asio::error::no_permission)
+        return wire::OpenFailure::NotAllowed; // by the policy, or by the host's firewall
     if (error == asio::error::connection_refused)
         return wire::OpenFailure::ConnectionRefused;
     if (error == asio::error::network_unreachable)
@@ -72,20 +78,31 @@ wire::OpenFailure failureOf(const asio::error_code &error)
 /** A TLS connection between accept and the end of its first handshake. */
 struct Arrival
 {
-    explicit Arrival(asio::ip::tcp::socket socket, asio::ssl::context &tls)
-        : stream(std::make_unique<wire::TlsSocket>(std::move(socket), tls)), timer(stream->get_executor())
+    Arrival(asio::ip::tcp::socket socket, asio::ip::address from, asio::ssl::context &tls)
+        : stream(std::make_unique<wire::TlsSocket>(std::move(socket), tls)), from(std::move(from)), timer(stream->get_executor())
     {
     }
     std::unique_ptr<wire::TlsSocket> stream;
+    asio::ip::address from;
     asio::steady_timer timer;
+    Clock::time_point accepted = Clock::now();
+    std::list<std::shared_ptr<Arrival>>::iterator place; ///< in `Relay::Impl::arrivals`
     bool settled = false;
 };
 
 /** A target being resolved and connected for one stream. */
 struct Connector
 {
-    explicit Connector(asio::io_context &io) : resolver(io), socket(io), timer(io) {}
-    asio::ip::tcp::resolver resolver;
+    explicit Connector(asio::io_context &io) : socket(io), timer(io) {}
+    /** Ends the attempt: neither its timer nor its lookup answers any more. */
+    void cancel()
+    {
+        cancelled = true;
+        timer.cancel();
+        if (lookup)
+            lookup->cancelled = true;
+    }
+    std::shared_ptr<HostResolver::Ticket> lookup;
     asio::ip::tcp::socket socket;
     asio::steady_timer timer;
     bool cancelled = false;
@@ -100,46 +117,98 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         std::string deviceId;
         std::vector<std::weak_ptr<wire::MuxLink>> links;
         Clock::time_point lastSeen;
+        Clock::time_point created = Clock::now();
+
+        bool hasLinks() const
+        {
+            return std::any_of(links.begin(), links.end(), [](const std::weak_ptr<wire::MuxLink> &weak) {
+                const auto link = weak.lock();
+                return link && link->isOpen();
+            });
+        }
     };
-    using StreamKey = std::pair<const wire::MuxLink *, std::uint32_t>;
+    /** A link by its number (never reused), and a stream of it. */
+    using StreamKey = std::pair<std::uint64_t, std::uint32_t>;
 
     asio::io_context io; // first member: destroyed last, with every handler still queued
     RelaySettings settings;
     SubscriptionCheck check;
+    HostResolver resolver;
     std::optional<asio::ssl::context> tls;
+    std::optional<TargetPolicy> policy;
     asio::ip::tcp::acceptor acceptor{io};
     asio::steady_timer recheckTimer{io};
     std::thread thread;
     std::uint16_t port = 0;
     bool stopped = false;
-    std::size_t handshaking = 0;
+    /** Unsettled connections, oldest first. */
+    std::list<std::shared_ptr<Arrival>> arrivals;
     std::unordered_map<std::string, Session> sessions;
+    std::uint64_t linksStarted = 0;
     std::map<StreamKey, std::shared_ptr<Connector>> connecting;
 
-    Impl(RelaySettings s, SubscriptionCheck c) : settings(std::move(s)), check(std::move(c)) {}
+    Impl(RelaySettings s, SubscriptionCheck c)
+        : settings(std::move(s)), check(std::move(c)), resolver(io.get_executor(), settings.lookup, resolverThreads, lookupsPerLink)
+    {
+    }
 
     void acceptNext()
     {
         acceptor.async_accept([this](const asio::error_code &error, asio::ip::tcp::socket socket) {
             if (stopped)
                 return;
-            if (!error && handshaking < maxHandshakes) {
+            asio::error_code unknownPeer;
+            const auto peer = error ? asio::ip::tcp::endpoint() : socket.remote_endpoint(unknownPeer);
+            if (!error && !unknownPeer) {
                 asio::error_code ignored;
                 socket.set_option(asio::ip::tcp::no_delay(true), ignored); // frames are small and latency counts
-                handshake(std::make_shared<Arrival>(std::move(socket), *tls));
+                makeRoomFor(peer.address());
+                handshake(std::make_shared<Arrival>(std::move(socket), peer.address(), *tls));
             }
             acceptNext();
         });
     }
 
-    void handshake(const std::shared_ptr<Arrival> &arrival)
+    /**
+     * Over a cap on unsettled connections, the oldest one under it goes: whoever fills the
+     * table must keep doing so, while an honest client's handshake takes milliseconds.
+     */
+    void makeRoomFor(const asio::ip::address &from)
     {
-        ++handshaking;
-        arrival->timer.expires_after(settings.handshakeTimeLimit);
+        const auto sameSource = [&from](const std::shared_ptr<Arrival> &arrival) { return arrival->from == from; };
+        const std::size_t fromSource = std::size_t(std::count_if(arrivals.begin(), arrivals.end(), sameSource));
+        if (fromSource > 0 && fromSource >= settings.maxHandshakesPerAddress)
+            settle(*std::find_if(arrivals.begin(), arrivals.end(), sameSource), false);
+        else if (!arrivals.empty() && arrivals.size() >= settings.maxHandshakes)
+            settle(arrivals.front(), false);
+    }
+
+    void expireAt(const std::shared_ptr<Arrival> &arrival, Clock::time_point deadline)
+    {
+        arrival->timer.expires_at(deadline);
         arrival->timer.async_wait([this, arrival](const asio::error_code &error) {
             if (!error)
                 settle(arrival, false);
         });
+    }
+
+    void handshake(const std::shared_ptr<Arrival> &arrival)
+    {
+        arrival->place = arrivals.insert(arrivals.end(), arrival);
+        // A connection gets the whole time limit only once its TLS hello starts to arrive.
+        expireAt(arrival, arrival->accepted + settings.helloTimeLimit);
+        arrival->stream->lowest_layer().async_wait(asio::socket_base::wait_read, [this, arrival](const asio::error_code &error) {
+            if (error || arrival->settled) {
+                settle(arrival, false);
+                return;
+            }
+            expireAt(arrival, arrival->accepted + settings.handshakeTimeLimit);
+            tlsHandshake(arrival);
+        });
+    }
+
+    void tlsHandshake(const std::shared_ptr<Arrival> &arrival)
+    {
         arrival->stream->async_handshake(asio::ssl::stream_base::server, [this, arrival](const asio::error_code &error) {
             if (error || arrival->settled) {
                 settle(arrival, false);
@@ -179,7 +248,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         if (arrival->settled)
             return;
         arrival->settled = true;
-        --handshaking;
+        arrivals.erase(arrival->place);
         arrival->timer.cancel();
         if (!admitted) {
             asio::error_code ignored;
@@ -237,7 +306,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
     {
         std::string token = hello.session;
         if (token.empty()) {
-            if (sessions.size() >= maxSessions) {
+            if (!makeSessionRoom(hello.deviceId)) {
                 refuse(arrival, wire::Refusal::Busy);
                 return;
             }
@@ -256,18 +325,41 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
                          });
     }
 
+    /**
+     * Whether a new session for `deviceId` may be granted. At the device's cap its oldest
+     * session without a link gives way (a client that reconnects leaves such sessions behind).
+     */
+    bool makeSessionRoom(const std::string &deviceId)
+    {
+        std::size_t held = 0;
+        auto oldestIdle = sessions.end();
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->second.deviceId != deviceId)
+                continue;
+            ++held;
+            if (!it->second.hasLinks() && (oldestIdle == sessions.end() || it->second.created < oldestIdle->second.created))
+                oldestIdle = it;
+        }
+        if (held >= settings.maxSessionsPerDevice) {
+            if (oldestIdle == sessions.end())
+                return false;
+            sessions.erase(oldestIdle);
+        }
+        return sessions.size() < settings.maxSessions;
+    }
+
     std::shared_ptr<wire::MuxLink> startLink(std::unique_ptr<wire::TlsSocket> stream)
     {
         auto self = std::make_shared<std::weak_ptr<wire::MuxLink>>();
+        const std::uint64_t linkNumber = ++linksStarted;
         wire::MuxLink::Callbacks callbacks;
-        callbacks.onOpen = [this, self](std::uint32_t id, wire::Target target) {
+        callbacks.onOpen = [this, self, linkNumber](std::uint32_t id, wire::Target target) {
             if (const auto link = self->lock())
-                connectTarget(link, id, std::move(target));
+                connectTarget(link, {linkNumber, id}, std::move(target));
         };
-        callbacks.onOpenCancelled = [this, self](std::uint32_t id) { cancelConnect({self->lock().get(), id}); };
-        callbacks.onClosed = [this, self](const std::string &) {
-            const wire::MuxLink *closed = self->lock().get();
-            for (auto it = connecting.lower_bound({closed, 0}); it != connecting.end() && it->first.first == closed;)
+        callbacks.onOpenCancelled = [this, linkNumber](std::uint32_t id) { cancelConnect({linkNumber, id}); };
+        callbacks.onClosed = [this, linkNumber](const std::string &) {
+            for (auto it = connecting.lower_bound({linkNumber, 0}); it != connecting.end() && it->first.first == linkNumber;)
                 cancelConnect((it++)->first);
         };
         auto link = std::make_shared<wire::MuxLink>(std::move(stream), std::move(callbacks), settings.keepAlive);
@@ -276,17 +368,15 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         return link;
     }
 
-    void connectTarget(const std::shared_ptr<wire::MuxLink> &link, std::uint32_t id, wire::Target target)
+    void connectTarget(const std::shared_ptr<wire::MuxLink> &link, const StreamKey &key, wire::Target target)
     {
         auto connector = std::make_shared<Connector>(io);
-        const StreamKey key{link.get(), id};
-        connecting[key] = connector;
+        connecting.emplace(key, connector); // the link refuses an id in use, so the key is free
         std::weak_ptr<wire::MuxLink> weakLink = link;
-        const auto finish = [this, key, connector, weakLink](const asio::error_code &error) {
+        auto finish = [this, key, connector, weakLink](const asio::error_code &error) {
             if (connector->cancelled)
                 return;
-            connector->cancelled = true;
-            connector->timer.cancel();
+            connector->cancel();
             connecting.erase(key);
             const auto link = weakLink.lock();
             if (!link || !link->isOpen())
@@ -304,21 +394,29 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         asio::error_code notAnAddress;
         const auto address = asio::ip::make_address(target.host, notAnAddress);
         if (!notAnAddress) {
-            // An address needs no resolver (whose lookups take a trip through another thread).
-            connector->socket.async_connect({address, target.port}, [finish](const asio::error_code &error) { finish(error); });
+            connectChecked(connector, {{address, target.port}}, std::move(finish));
             return;
         }
-        connector->resolver.async_resolve(target.host, std::to_string(target.port),
-                                          [connector, finish](const asio::error_code &error, asio::ip::tcp::resolver::results_type endpoints) {
-                                              if (connector->cancelled)
-                                                  return;
-                                              if (error) {
-                                                  finish(error);
-                                                  return;
-                                              }
-                                              asio::async_connect(connector->socket, endpoints,
-                                                                  [finish](const asio::error_code &error, const asio::ip::tcp::endpoint &) { finish(error); });
-                                          });
+        connector->lookup = resolver.resolve(key.first, target.host, target.port, [this, connector, finish](Resolution resolution) mutable {
+            if (connector->cancelled)
+                return;
+            if (resolution.error)
+                finish(resolution.error);
+            else
+                connectChecked(connector, std::move(resolution.endpoints), std::move(finish));
+        });
+    }
+
+    /** Connects to the first of `endpoints` that the policy allows and answers: exactly the addresses checked. */
+    template <typename Finish>
+    void connectChecked(const std::shared_ptr<Connector> &connector, std::vector<asio::ip::tcp::endpoint> endpoints, Finish finish)
+    {
+        std::erase_if(endpoints, [this](const asio::ip::tcp::endpoint &endpoint) { return !policy->allows(endpoint); });
+        if (endpoints.empty()) {
+            finish(asio::error::access_denied);
+            return;
+        }
+        asio::async_connect(connector->socket, endpoints, [finish](const asio::error_code &error, const asio::ip::tcp::endpoint &) { finish(error); });
     }
 
     void cancelConnect(const StreamKey &key)
@@ -328,9 +426,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             return;
         const auto connector = found->second;
         connecting.erase(found);
-        connector->cancelled = true;
-        connector->timer.cancel();
-        connector->resolver.cancel();
+        connector->cancel();
         asio::error_code ignored;
         connector->socket.close(ignored);
     }
@@ -391,6 +487,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         asio::error_code ignored;
         acceptor.close(ignored);
         recheckTimer.cancel();
+        resolver.stop();
         for (auto &[token, session] : sessions) {
             for (const auto &weak : session.links) {
                 if (const auto link = weak.lock())
@@ -437,6 +534,10 @@ std::string Relay::start()
     if (error)
         return "The relay cannot listen on " + impl.settings.listenAddress + ":" + std::to_string(impl.settings.listenPort) + ": " + error.message();
     impl.port = impl.acceptor.local_endpoint().port();
+    std::vector<asio::ip::tcp::endpoint> ownEndpoints{impl.acceptor.local_endpoint()};
+    if (const auto publicAddress = asio::ip::make_address(impl.settings.publicHost, error); !error)
+        ownEndpoints.emplace_back(publicAddress, impl.settings.publicPort ? impl.settings.publicPort : impl.port);
+    impl.policy.emplace(impl.settings.allowPrivateTargets, std::move(ownEndpoints));
     impl.acceptNext();
     impl.scheduleRecheck();
     impl.thread = std::thread([&impl] { impl.io.run(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostResolver.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,12 +31,31 @@ struct RelaySettings
     std::string codeKey;
     std::string signKey;
     std::chrono::seconds maxClockSkew{120};
+    /**
+     * Streams may reach the relay's own machine and private networks (see `TargetPolicy`).
+     * Only for relays on loopback whose clients' targets are local too: the sandbox and tests.
+     */
+    bool allowPrivateTargets = false;
+    /** How long a new connection may take to start its TLS handshake. */
+    std::chrono::milliseconds helloTimeLimit{3000};
+    /** How long a new connection may take from accept to Welcome. */
     std::chrono::milliseconds handshakeTimeLimit{10000};
+    /**
+     * Connections between accept and Welcome, in all and per source address; a new one over
+     * either cap takes the place of the oldest one under it.
+     */
+    std::size_t maxHandshakes = 256;
+    std::size_t maxHandshakesPerAddress = 16;
+    std::size_t maxSessions = 10000;
+    /** Over this, a device's oldest session without a link gives way; if all have links, Busy. */
+    std::size_t maxSessionsPerDevice = 8;
     std::chrono::milliseconds connectTimeLimit{10000};
     std::chrono::milliseconds subscriptionRecheck{60000};
     /** How long a session outlives its last link, for a client that reconnects. */
     std::chrono::milliseconds sessionGrace{600000};
     std::chrono::milliseconds keepAlive{15000};
+    /** How target names are looked up; empty: the system's resolver. */
+    NameLookup lookup;
 };
 
 /**

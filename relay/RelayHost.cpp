@@ -1,9 +1,11 @@
 // A relay on loopback for the tunnel's tests and benchmarks:
 //   tarnwick-relay-host --profile sandbox.json --cert chain.pem --key key.pem
 //                       [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N]
-//                       [--max-clock-skew-s N]
+//                       [--max-clock-skew-s N] [--private-targets allow|deny]
 // Every device has an active subscription except those listed, one per line, in the refused
 // devices file (read at every check, so a test can end a subscription while a tunnel runs).
+// Streams may reach loopback and private networks (the tests' targets are on loopback) unless
+// --private-targets deny asks for a production relay's policy.
 // Prints "listening on <port>" once it serves; runs until SIGINT or SIGTERM.
 #include "Relay.h"
 
@@ -47,6 +49,7 @@ std::optional<HostOptions> parse(int argc, char **argv)
         return std::nullopt;
     HostOptions options;
     relay::RelaySettings &settings = options.settings;
+    settings.allowPrivateTargets = true;
     try {
         for (int i = 1; i + 1 < argc; i += 2) {
             const std::string option = argv[i];
@@ -67,6 +70,8 @@ std::optional<HostOptions> parse(int argc, char **argv)
                 options.refusedDevices = QString::fromLocal8Bit(value);
             else if (option == "--recheck-ms")
                 settings.subscriptionRecheck = std::chrono::milliseconds(std::stoi(value));
+            else if (option == "--private-targets" && (value == std::string("allow") || value == std::string("deny")))
+                settings.allowPrivateTargets = value == std::string("allow");
             else
                 return std::nullopt;
         }
@@ -84,7 +89,7 @@ int main(int argc, char **argv)
 {
     auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N]\n", stderr);
+        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny]\n", stderr);
         return 2;
     }
     relay::RelaySettings &settings = parsed->settings;

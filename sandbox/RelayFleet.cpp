@@ -21,6 +21,7 @@ QString RelayFleet::start(const ServerTable &servers, std::optional<quint16> por
         settings.privateKeyPem = m_keyPem.toStdString();
         settings.codeKey = m_profile.codeKey.toStdString();
         settings.signKey = m_profile.signKey.toStdString();
+        settings.allowPrivateTargets = true; // the sandbox's users reach servers on loopback
         auto relay = std::make_unique<relay::Relay>(settings, [this](const std::string &deviceId, relay::SubscriptionAnswer answer) {
             m_gate.ask(deviceId, std::move(answer));
         });

@@ -52,6 +52,7 @@ HttpRequest readHttpRequest(std::string_view bytes);
 
 inline constexpr std::string_view httpConnected = "HTTP/1.1 200 Connection established\r\n\r\n";
 inline constexpr std::string_view httpBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+inline constexpr std::string_view httpForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 inline constexpr std::string_view httpBadGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 inline constexpr std::string_view httpGatewayTimeout = "HTTP/1.1 504 Gateway Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 

@@ -11,7 +11,14 @@ int g_pendingSessions = 0;
 
 std::string httpFailure(wire::OpenFailure why)
 {
-    return std::string(why == wire::OpenFailure::TimedOut ? proxy::httpGatewayTimeout : proxy::httpBadGateway);
+    switch (why) {
+    case wire::OpenFailure::NotAllowed:
+        return std::string(proxy::httpForbidden);
+    case wire::OpenFailure::TimedOut:
+        return std::string(proxy::httpGatewayTimeout);
+    default:
+        return std::string(proxy::httpBadGateway);
+    }
 }
 
 } // namespace

@@ -137,7 +137,10 @@ void TunnelClient::dial()
             }
             asio::error_code ignored;
             attempt->tls->lowest_layer().set_option(asio::ip::tcp::no_delay(true), ignored);
-            wire::expectPeerName(*attempt->tls, m_settings.remoteHost);
+            if (!wire::expectPeerName(*attempt->tls, m_settings.remoteHost)) {
+                giveUp(unreachable + ": its name cannot be checked");
+                return;
+            }
             attempt->tls->async_handshake(asio::ssl::stream_base::client, [this, self, attempt, giveUp, unreachable](const asio::error_code &error) {
                 if (attempt->over || m_stopped)
                     return;

@@ -65,17 +65,15 @@ asio::ssl::context serverContext(const std::string &certificateChainPem, const s
     return context;
 }
 
-void expectPeerName(TlsSocket &tls, const std::string &host)
+bool expectPeerName(TlsSocket &tls, const std::string &host)
 {
     X509_VERIFY_PARAM *param = SSL_get0_param(tls.native_handle());
     asio::error_code error;
     asio::ip::make_address(host, error);
-    if (!error) {
-        X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
-    } else {
-        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-        SSL_set_tlsext_host_name(tls.native_handle(), host.c_str());
-    }
+    if (!error)
+        return X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
+    return !host.empty() && X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1
+        && SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()) == 1;
 }
 
 } // namespace wire

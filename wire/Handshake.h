@@ -19,7 +19,11 @@ void writeFrame(TlsSocket &tls, FrameType type, std::vector<std::uint8_t> payloa
 asio::ssl::context clientContext(const std::string &extraCaPem);
 /** TLS 1.3 only, with the given certificate chain and key (PEM texts); throws on bad PEM. */
 asio::ssl::context serverContext(const std::string &certificateChainPem, const std::string &privateKeyPem);
-/** Makes the client check that the certificate names `host` (an address or a name) and sends SNI for names. */
-void expectPeerName(TlsSocket &tls, const std::string &host);
+/**
+ * Makes the client check that the certificate names `host` (an address or a name) and sends SNI
+ * for names. False when OpenSSL cannot take `host`: then nothing would check the name, and the
+ * connection must not go on.
+ */
+[[nodiscard]] bool expectPeerName(TlsSocket &tls, const std::string &host);
 
 } // namespace wire

@@ -8,7 +8,14 @@ namespace {
 
 /** Output backlog above which streams stop reading from their sockets. */
 constexpr std::size_t outputHighWater = 1024 * 1024;
-/** Streams one link carries at once. */
+/**
+ * Output backlog at which the link stops reading its peer. The streams' own data stays below
+ * `outputHighWater` and one stream's share of a read; only a peer that asks for answers
+ * (Pongs, Refused) faster than it reads them gets here. So a link holds at most twice this and
+ * a read's worth: the backlog and the write under way.
+ */
+constexpr std::size_t readPauseMark = 2 * outputHighWater;
+/** Streams one link carries at once, those still connecting included. */
 constexpr std::size_t maxStreams = 1024;
 constexpr int silentTicksLimit = 3;
 /**
@@ -57,6 +64,7 @@ void MuxLink::close(const std::string &reason)
     auto streams = std::move(m_streams);
     m_streams.clear();
     m_opening.clear();
+    m_connecting.clear();
     m_waitingForRoom.clear();
     for (auto &[id, stream] : streams)
         stream->abort(false);
@@ -77,17 +85,24 @@ std::shared_ptr<MuxStream> MuxLink::open(const Target &target, asio::ip::tcp::so
     return stream;
 }
 
-void MuxLink::accept(std::uint32_t id, asio::ip::tcp::socket target)
+bool MuxLink::accept(std::uint32_t id, asio::ip::tcp::socket target)
 {
-    if (m_closed)
-        return;
+    if (m_closed || m_connecting.erase(id) == 0)
+        return false; // the socket closes as it goes out of scope
     auto stream = std::make_shared<MuxStream>(*this, id, std::move(target));
     m_streams.emplace(id, stream);
     send(FrameType::Opened, id);
     stream->start();
+    return true;
 }
 
 void MuxLink::refuse(std::uint32_t id, OpenFailure why)
+{
+    if (m_connecting.erase(id) > 0)
+        sendRefused(id, why);
+}
+
+void MuxLink::sendRefused(std::uint32_t id, OpenFailure why)
 {
     const std::uint8_t code = std::uint8_t(why);
     send(FrameType::Refused, id, {&code, 1});
@@ -123,6 +138,10 @@ void MuxLink::read()
             self->close("the peer sent a malformed frame");
             return;
         }
+        if (self->m_pending.size() >= readPauseMark) {
+            self->m_readPaused = true; // the next finished write reads on
+            return;
+        }
         self->read();
     });
 }
@@ -152,19 +171,22 @@ bool MuxLink::dispatch(const Frame &frame)
     case FrameType::Reset:
         if (stream)
             stream->abort(false);
-        else if (m_callbacks.onOpenCancelled)
+        else if (m_connecting.erase(frame.stream) > 0 && m_callbacks.onOpenCancelled)
             m_callbacks.onOpenCancelled(frame.stream);
         return true;
     case FrameType::Open: {
-        if (!m_callbacks.onOpen || frame.stream % 2 == 0 || found != m_streams.end())
+        // An id in use, connected or still connecting, would leave two streams for one id.
+        if (!m_callbacks.onOpen || frame.stream % 2 == 0 || found != m_streams.end() || m_connecting.contains(frame.stream))
             return false;
         auto target = decodeTarget(frame.payload);
-        if (!target)
-            refuse(frame.stream, OpenFailure::AddressNotSupported);
-        else if (m_streams.size() >= maxStreams)
-            refuse(frame.stream, OpenFailure::General);
-        else
+        if (!target) {
+            sendRefused(frame.stream, OpenFailure::AddressNotSupported);
+        } else if (m_streams.size() + m_connecting.size() >= maxStreams) {
+            sendRefused(frame.stream, OpenFailure::General);
+        } else {
+            m_connecting.insert(frame.stream);
             m_callbacks.onOpen(frame.stream, std::move(*target));
+        }
         return true;
     }
     case FrameType::Opened:
@@ -221,6 +243,10 @@ void MuxLink::flush()
             return;
         }
         self->m_writing.clear();
+        if (self->m_readPaused) {
+            self->m_readPaused = false; // what the peer asked for is on its way
+            self->read();
+        }
         if (!self->outputFull() && !self->m_waitingForRoom.empty()) {
             const auto waiting = std::move(self->m_waitingForRoom);
             self->m_waitingForRoom.clear();

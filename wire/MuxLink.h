@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <deque>
 #include <vector>
 
@@ -23,16 +24,20 @@ class MuxStream;
  *
  * Outgoing frames of all streams are gathered into one buffer and written together, so a busy
  * link writes large TLS records. Each stream may have at most `streamWindow` bytes in flight
- * per direction; the link's own output backlog is bounded too, and streams pause reading from
- * their sockets while it is full. A link that hears nothing for three keep-alive periods is
- * closed. Everything runs on one Asio thread; no locks.
+ * per direction; the link's own output backlog is bounded too: streams pause reading from
+ * their sockets while it is full, and the link stops reading its peer while the peer's own
+ * requests (Pings, Opens) have filled it further. A link that hears nothing for three
+ * keep-alive periods is closed. Everything runs on one Asio thread; no locks.
  */
 class MuxLink : public std::enable_shared_from_this<MuxLink>
 {
 public:
     struct Callbacks
     {
-        /** Relay side: the client asks to connect a stream; answer with `accept` or `refuse`. */
+        /**
+         * Relay side: the client asks to connect a stream; answer with `accept` or `refuse`. The
+         * id stays taken (and counts against the link's stream cap) until then.
+         */
         std::function<void(std::uint32_t id, Target target)> onOpen;
         /** The client asked for a stream that is still being connected to stop. */
         std::function<void(std::uint32_t id)> onOpenCancelled;
@@ -56,8 +61,12 @@ public:
      * Null on a closed link.
      */
     std::shared_ptr<MuxStream> open(const Target &target, asio::ip::tcp::socket local, std::function<void(std::optional<OpenFailure>)> done);
-    /** Relay side: the target of stream `id` is connected. */
-    void accept(std::uint32_t id, asio::ip::tcp::socket target);
+    /**
+     * Relay side: the target of stream `id` is connected. False, and the socket closed, unless
+     * `id` awaits its answer on an open link.
+     */
+    bool accept(std::uint32_t id, asio::ip::tcp::socket target);
+    /** Relay side: the target of stream `id`, which awaits its answer, cannot be connected. */
     void refuse(std::uint32_t id, OpenFailure why);
     void goAway(Refusal why);
 
@@ -71,6 +80,7 @@ private:
     void send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {});
     /** Reads at most `most` bytes (up to a few frames' worth) from the socket straight into Data frames; not flushed. */
     std::size_t sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error);
+    void sendRefused(std::uint32_t id, OpenFailure why);
     void flush();
     bool outputFull() const;
     void waitForRoom(std::shared_ptr<MuxStream> stream);
@@ -85,11 +95,15 @@ private:
     FrameBuffer m_pending;
     FrameBuffer m_writing;
     bool m_writeBusy = false;
+    /** Not reading the peer until the output backlog drains. */
+    bool m_readPaused = false;
     bool m_closed = false;
     int m_silentTicks = 0;
     std::uint32_t m_nextId = 1;
     std::unordered_map<std::uint32_t, std::shared_ptr<MuxStream>> m_streams;
     std::unordered_map<std::uint32_t, std::function<void(std::optional<OpenFailure>)>> m_opening;
+    /** Relay side: streams the client opened whose targets are still being connected. */
+    std::unordered_set<std::uint32_t> m_connecting;
     std::vector<std::weak_ptr<MuxStream>> m_waitingForRoom;
 };
 

@@ -13,6 +13,8 @@ LoopbackWebServer::LoopbackWebServer(QByteArray body, QObject *parent) : QObject
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             ++m_connections;
+            ++m_openConnections;
+            connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
             serve(socket);
         }
     });

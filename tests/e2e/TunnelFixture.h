@@ -14,7 +14,7 @@
 
 /**
  * @brief A web server on loopback that answers every request with the same body and counts
- * the connections it was given. Paths starting with "/slow" get the body in small pieces
+ * the connections it was given and those still open. Paths starting with "/slow" get the body in small pieces
  * over a few seconds.
  */
 class LoopbackWebServer : public QObject
@@ -26,6 +26,7 @@ public:
     bool listen(const QHostAddress &address);
     quint16 port() const { return m_server.serverPort(); }
     int connections() const { return m_connections; }
+    int openConnections() const { return m_openConnections; }
     const QByteArray &body() const { return m_body; }
     /** The request heads received so far. */
     const QList<QByteArray> &requests() const { return m_requests; }
@@ -36,6 +37,7 @@ private:
     QTcpServer m_server;
     QByteArray m_body;
     int m_connections = 0;
+    int m_openConnections = 0;
     QList<QByteArray> m_requests;
 };
 

@@ -26,6 +26,13 @@ constexpr quint16 socksPort = 10801;
 constexpr quint16 httpPort = 10808;
 constexpr int requestTimeLimitMs = 300;
 constexpr char badGatewayReply[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr char forbiddenReply[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+QByteArray portBytes(quint16 port)
+{
+    const char bytes[] = {char(port >> 8), char(port & 0xff)};
+    return QByteArray(bytes, 2);
+}
 
 QByteArray randomBody(qsizetype size)
 {
@@ -429,6 +436,52 @@ private Q_SLOTS:
         // The service's own user still gets through, and the tunnel stays up.
         QCOMPARE(runCurl(proxy + QStringList{webUrl()}).body.size(), m_web.body().size());
         QCOMPARE(m_web.connections(), before + 1);
+        QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+    void targetsTheRelayDoesNotAllowGetNotAllowed_data()
+    {
+        QTest::addColumn<bool>("privateTargetsDenied");
+        QTest::addColumn<quint16>("proxyPort");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray web = portBytes(m_web.port());
+        const QByteArray socksNotAllowed = QByteArray::fromHex("0500 05020001000000000000");
+        QTest::addRow("socks5, a name of the relay's machine") << true << socksPort
+                                                             << QByteArray::fromHex("050100 05010003") + "\x09" "localhost" + web << socksNotAllowed;
+        QTest::addRow("socks5, IPv4-mapped loopback") << true << socksPort
+                                                    << QByteArray::fromHex("050100 05010004 00000000000000000000ffff7f000001") + web
+                                                    << socksNotAllowed;
+        QTest::addRow("http forward, loopback address") << true << httpPort
+                                                      << "GET http://127.0.0.1:" + QByteArray::number(m_web.port()) + "/ HTTP/1.1\r\nHost: a\r\n\r\n"
+                                                      << QByteArray(forbiddenReply);
+        QTest::addRow("http CONNECT, IPv6 loopback") << true << httpPort
+                                                   << "CONNECT [::1]:" + QByteArray::number(m_web.port()) + " HTTP/1.1\r\n\r\n"
+                                                   << QByteArray(forbiddenReply);
+        QTest::addRow("socks5, the relay's own port, private targets allowed")
+            << false << socksPort << QByteArray::fromHex("050100 050100017f000001") + portBytes(m_relayPort) << socksNotAllowed;
+    }
+
+    void targetsTheRelayDoesNotAllowGetNotAllowed()
+    {
+        QFETCH(bool, privateTargetsDenied);
+        QFETCH(quint16, proxyPort);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, answer);
+        ChildProcess strictRelay;
+        quint16 relayPort = m_relayPort;
+        if (privateTargetsDenied) {
+            const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                                                    {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                                     m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--private-targets", "deny"},
+                                                    QStringLiteral("listening on"));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            relayPort = quint16(strictRelay.readyValue().toUInt());
+        }
+        QCOMPARE(startAndSettle(configFor(relayPort)).status, VpnStatus::Connected);
+        const int before = m_web.connections();
+        QCOMPARE(exchange(proxyPort, bytes), answer);
+        QCOMPARE(m_web.connections(), before);
         QCOMPARE(m_events.last().status, VpnStatus::Connected);
     }
 

@@ -1,4 +1,5 @@
 #include "Frame.h"
+#include "Handshake.h"
 #include "ProxyRequest.h"
 
 #include <QTest>
@@ -196,6 +197,29 @@ private Q_SLOTS:
         auto otherVersion = wire::encode(hello);
         otherVersion[0] = 2;
         QVERIFY(!wire::decodeHello(otherVersion));
+    }
+
+    void aRelayNameTheVerifierCannotTakeStopsTheConnection_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<bool>("checked");
+        QTest::addRow("IPv4 address") << QByteArray("127.0.0.1") << true;
+        QTest::addRow("IPv6 address") << QByteArray("::1") << true;
+        QTest::addRow("host name") << QByteArray("relay.example.com") << true;
+        QTest::addRow("IPv6 address with a zone") << QByteArray("::1%lo") << false;
+        QTest::addRow("empty") << QByteArray() << false;
+        QTest::addRow("name with a NUL byte") << QByteArray("relay\0.example.com", 18) << false;
+        QTest::addRow("name too long to send") << QByteArray(300, 'a') << false;
+    }
+
+    void aRelayNameTheVerifierCannotTakeStopsTheConnection()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(bool, checked);
+        asio::io_context io;
+        asio::ssl::context context = wire::clientContext({});
+        wire::TlsSocket tls(io, context);
+        QCOMPARE(wire::expectPeerName(tls, host.toStdString()), checked);
     }
 };
 
