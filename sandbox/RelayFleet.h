@@ -4,6 +4,8 @@
 #include "SubscriptionGate.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -27,9 +29,10 @@ public:
 
     /**
      * Starts a relay for every server; `port` replaces the table's ports (0: each takes a free
-     * port). Gives the first failure's text, or an empty text when all of them run.
+     * port); the relays resolve the names of `hosts` themselves. Gives the first failure's text,
+     * or an empty text when all of them run.
      */
-    QString start(const ServerTable &servers, std::optional<quint16> port);
+    QString start(const ServerTable &servers, std::optional<quint16> port, const QMap<QString, QHostAddress> &hosts = {});
     /** The table with the ports the relays really listen on: what the server list answers. */
     const ServerTable &served() const { return m_served; }
 

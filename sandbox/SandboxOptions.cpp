@@ -46,7 +46,10 @@ Outcome<SandboxOptions> SandboxOptions::parse(const QStringList &arguments)
     const QCommandLineOption endSubscription(QStringLiteral("end-subscription"),
                                              QStringLiteral("Administration: end the time of the device with this uid now, then exit."),
                                              QStringLiteral("uid"));
-    parser.addOptions({port, relayPort, dataDir, profile, endSubscription});
+    const QCommandLineOption relayHost(QStringLiteral("relay-host"),
+                                       QStringLiteral("A name that only the relays resolve, to this address (repeatable; for tests of the tunnel)."),
+                                       QStringLiteral("name=address"));
+    parser.addOptions({port, relayPort, dataDir, profile, endSubscription, relayHost});
     parser.process(arguments);
 
     if (!parser.positionalArguments().isEmpty())
@@ -61,6 +64,13 @@ Outcome<SandboxOptions> SandboxOptions::parse(const QStringList &arguments)
     options.dataDir = parser.value(dataDir);
     if (options.dataDir.isEmpty())
         return Outcome<SandboxOptions>::failure(QStringLiteral("--data-dir must name a directory"));
+    for (const QString &entry : parser.values(relayHost)) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QHostAddress address(entry.section(QLatin1Char('='), 1));
+        if (name.isEmpty() || address.isNull())
+            return Outcome<SandboxOptions>::failure(QStringLiteral("--relay-host needs name=address, not ") + entry);
+        options.relayHosts.insert(name.toLower(), address);
+    }
     options.profilePath = parser.value(profile);
     options.endSubscriptionUid = parser.value(endSubscription);
     if (parser.isSet(endSubscription) && options.endSubscriptionUid.isEmpty())

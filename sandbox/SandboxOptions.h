@@ -2,6 +2,8 @@
 
 #include "core/Outcome.h"
 
+#include <QHostAddress>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,8 @@ struct SandboxOptions
     QString dataDir;
     QString profilePath;          ///< empty: the sandbox profile built into the program
     QString endSubscriptionUid;   ///< set: end that device's time in the database and exit
+    /** Names the relays resolve themselves, to these addresses: pages only the far end of the tunnel reaches. */
+    QMap<QString, QHostAddress> relayHosts;
 
     /** Reads the arguments; --help and --version print and exit, like any bad option. */
     static Outcome<SandboxOptions> parse(const QStringList &arguments);

@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
     SubscriptionEndpoints subscriptionEndpoints(devices, QJsonDocument::fromJson(readFile(QStringLiteral(":/sandbox/sub-config.json"))).object());
     SubscriptionGate gate(devices);
     RelayFleet relays(profile.value(), readFile(certificatePath), readFile(keyPath), gate);
-    if (const QString relayError = relays.start(ServerTable::builtIn(), options->relayPort); !relayError.isEmpty())
+    if (const QString relayError = relays.start(ServerTable::builtIn(), options->relayPort, options->relayHosts); !relayError.isEmpty())
         return failWith(relayError);
     ServiceRouter router(profile->requestSalt, accountEndpoints, subscriptionEndpoints, relays.served());
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-SandboxProcess::SandboxProcess()
+SandboxProcess::SandboxProcess(QStringList extraArguments) : m_extraArguments(std::move(extraArguments))
 {
     m_process.setProgram(QStringLiteral(TARNWICK_SANDBOX_PROGRAM));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -41,8 +41,9 @@ bool SandboxProcess::restart(QString *error)
 bool SandboxProcess::startOn(quint16 port, QString *error)
 {
     m_output.clear();
-    m_process.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--relay-port"), QStringLiteral("0"),
-                            QStringLiteral("--data-dir"), dataDir()});
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                                       QStringLiteral("--data-dir"), dataDir()}
+                           + m_extraArguments);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         *error = m_process.errorString();

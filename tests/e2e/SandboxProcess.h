@@ -11,7 +11,8 @@
 class SandboxProcess
 {
 public:
-    SandboxProcess();
+    /** `extraArguments` go to the program after the test's own (for example "--relay-host"). */
+    explicit SandboxProcess(QStringList extraArguments = {});
     ~SandboxProcess();
     SandboxProcess(const SandboxProcess &) = delete;
     SandboxProcess &operator=(const SandboxProcess &) = delete;
@@ -39,6 +40,7 @@ private:
     bool startOn(quint16 port, QString *error);
 
     QTemporaryDir m_dataDir;
+    QStringList m_extraArguments;
     QProcess m_process;
     QByteArray m_output;
     QUrl m_siteRoot;

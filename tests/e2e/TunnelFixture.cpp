@@ -8,7 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
-LoopbackWebServer::LoopbackWebServer(QByteArray body, QObject *parent) : QObject(parent), m_body(std::move(body))
+LoopbackWebServer::LoopbackWebServer(QByteArray body, QByteArray contentType, QObject *parent)
+    : QObject(parent), m_body(std::move(body)), m_contentType(std::move(contentType))
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -38,7 +39,7 @@ void LoopbackWebServer::serve(QTcpSocket *socket)
         // A tight copy: the read buffer's spare capacity would otherwise stay with every logged request.
         *head = QByteArray(head->constData(), end + 4);
         m_requests.append(*head);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(m_body.size())
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType + "\r\nContent-Length: " + QByteArray::number(m_body.size())
                       + "\r\nConnection: close\r\n\r\n");
         if (!head->startsWith("GET /slow")) {
             socket->write(m_body);

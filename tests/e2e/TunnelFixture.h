@@ -22,7 +22,7 @@ class LoopbackWebServer : public QObject
     Q_OBJECT
 
 public:
-    explicit LoopbackWebServer(QByteArray body, QObject *parent = nullptr);
+    explicit LoopbackWebServer(QByteArray body, QByteArray contentType = "application/octet-stream", QObject *parent = nullptr);
     bool listen(const QHostAddress &address);
     quint16 port() const { return m_server.serverPort(); }
     int connections() const { return m_connections; }
@@ -36,6 +36,7 @@ private:
 
     QTcpServer m_server;
     QByteArray m_body;
+    QByteArray m_contentType;
     int m_connections = 0;
     int m_openConnections = 0;
     QList<QByteArray> m_requests;

@@ -62,7 +62,9 @@ class TestE2eSystemProxy : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    SandboxProcess m_sandbox;
+    // The page's name resolves only at the relays: a browser reaches it through the tunnel or not at all.
+    SandboxProcess m_sandbox{{QStringLiteral("--relay-host"), QStringLiteral("page.tarnwick.test=127.0.0.1")}};
+    LoopbackWebServer m_web{QByteArray("<html><body>through the tunnel</body></html>"), QByteArray("text/html")};
     std::unique_ptr<ChildProcess> m_service;
     QList<StatusEvent> m_events;
 
@@ -107,6 +109,29 @@ class TestE2eSystemProxy : public QObject
         return QTest::qWaitFor([&] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Disconnected; }, 15000);
     }
 
+    /** What a headless Chromium of this session, without a proxy flag of its own, shows of the page. */
+    QString browse()
+    {
+        QTemporaryDir profile;
+        QProcess chromium;
+        // Its endless complaints about the missing system bus would fill an unread pipe and stop it.
+        chromium.setStandardErrorFile(QProcess::nullDevice());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        chromium.setProcessEnvironment(environment);
+        chromium.start(QStringLiteral("chromium"),
+                       {"--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                        "--disable-component-update", "--disable-sync", "--password-store=basic", "--user-data-dir=" + profile.path(), "--dump-dom",
+                        QStringLiteral("http://page.tarnwick.test:%1/").arg(m_web.port())});
+        // The event loop keeps serving the page while the browser loads it.
+        if (!QTest::qWaitFor([&] { return chromium.state() == QProcess::NotRunning; }, 60000)) {
+            chromium.kill();
+            chromium.waitForFinished(5000);
+            return QStringLiteral("(the browser did not finish)");
+        }
+        return QString::fromUtf8(chromium.readAllStandardOutput());
+    }
+
     static void seed(const QString &desktop)
     {
         const DesktopProxyTools tools{desktop};
@@ -130,6 +155,7 @@ private Q_SLOTS:
         qputenv("GSETTINGS_BACKEND", "keyfile");
         QString error;
         QVERIFY2(m_sandbox.start(&error), qPrintable(error));
+        QVERIFY(m_web.listen(QHostAddress::LocalHost));
     }
 
     void cleanup()
@@ -173,6 +199,23 @@ private Q_SLOTS:
         QCOMPARE(tools.get(key), value);
         QCOMPARE(tools.get(modeWhenConnected(desktop).first), usersOwn(desktop).first().second);
         seed(desktop);
+    }
+
+    void aBrowserFollowsTheDesktopThroughTheTunnel()
+    {
+        seed(QStringLiteral("GNOME"));
+        startService(QStringLiteral("GNOME"));
+        auto fixture = client();
+        QVERIFY(connectAndSettle());
+        const int before = m_web.connections();
+        const QString page = browse();
+        QVERIFY2(page.contains(QStringLiteral("through the tunnel")), qPrintable(page.left(500)));
+        QVERIFY(m_web.connections() > before);
+
+        QVERIFY(disconnectAndSettle());
+        const int afterDisconnect = m_web.connections();
+        QVERIFY(!browse().contains(QStringLiteral("through the tunnel"))); // only the relays know the name
+        QCOMPARE(m_web.connections(), afterDisconnect);
     }
 
     void aServiceKilledWhileConnectedGivesTheSettingsBackAtItsNextStart_data() { desktops_data(); }
