@@ -92,10 +92,15 @@ Outcome<Message> decode(const QByteArray &text)
     return Result::failure(QStringLiteral("neither request, reply nor event"));
 }
 
-QString socketPath()
+QString runtimeFilePath(const QString &name)
 {
     // The runtime directory is private to the user (0700); never the shared /tmp.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(QStringLiteral("vpn_plugin"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(name);
+}
+
+QString socketPath()
+{
+    return runtimeFilePath(QStringLiteral("vpn_plugin"));
 }
 
 void LineReader::append(const QByteArray &bytes)

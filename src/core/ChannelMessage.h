@@ -54,6 +54,9 @@ QByteArray encode(const Event &event);
 /** Reads one line (without its line feed); anything else than the three forms is refused. */
 Outcome<Message> decode(const QByteArray &line);
 
+/** A file of this name in the user's private runtime directory. */
+QString runtimeFilePath(const QString &name);
+
 /** The socket file of the channel: "vpn_plugin" in the user's private runtime directory. */
 QString socketPath();
 

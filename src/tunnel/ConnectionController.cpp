@@ -113,8 +113,10 @@ QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
         co_return exception(identifier.error());
     const TunnelConfig config = TunnelConfig::signedFor(address.ip, address.port, identifier.value());
     const StartResult started = co_await m_bridge.start(config.toText());
-    if (started.started)
+    if (started.started) {
+        m_startedAddress = address;
         co_return Outcome<bool>(true);
+    }
     if (started.refusedByService)
         co_return Outcome<bool>::failure(started.error);
     co_return Outcome<bool>::failure(QStringLiteral("conned failed: ") + started.error);

@@ -48,6 +48,8 @@ public:
     QCoro::Task<Outcome<bool>> startTunnel(Address address);
     /** Asks the tunnel service to stop, without waiting. */
     void disconnect();
+    /** The server of the last tunnel that the service took, the automatic entry resolved; none before. */
+    const std::optional<Address> &startedAddress() const { return m_startedAddress; }
 
 private:
     QCoro::Task<Outcome<bool>> startTunnelToFirstServer();
@@ -60,4 +62,5 @@ private:
     DeviceIdentifierManager &m_devices;
     const Translations &m_translations;
     StatusListener m_statusListener;
+    std::optional<Address> m_startedAddress;
 };
