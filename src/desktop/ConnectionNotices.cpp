@@ -13,7 +13,8 @@ ConnectionNotices::ConnectionNotices(VpnBridge &bridge, const ConnectionControll
     : QObject(parent), m_connection(connection), m_selection(selection), m_subscription(subscription), m_translations(translations), m_notifier(notifier)
 {
     connect(&bridge, &VpnBridge::statusEvent, this, &ConnectionNotices::statusReported);
-    connect(&subscription, &SubscriptionController::secondsLeftChanged, this, &ConnectionNotices::timeLeftChanged);
+    // The text follows the seconds within the same tick: by then both are current.
+    connect(&subscription, &SubscriptionController::timeLeftTextChanged, this, &ConnectionNotices::timeLeftChanged);
 }
 
 void ConnectionNotices::statusReported(const StatusEvent &event)

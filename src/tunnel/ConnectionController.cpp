@@ -112,11 +112,11 @@ QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
     if (!identifier.ok())
         co_return exception(identifier.error());
     const TunnelConfig config = TunnelConfig::signedFor(address.ip, address.port, identifier.value());
+    // Known before the service answers: its status events may come ahead of the answer.
+    m_startedAddress = address;
     const StartResult started = co_await m_bridge.start(config.toText());
-    if (started.started) {
-        m_startedAddress = address;
+    if (started.started)
         co_return Outcome<bool>(true);
-    }
     if (started.refusedByService)
         co_return Outcome<bool>::failure(started.error);
     co_return Outcome<bool>::failure(QStringLiteral("conned failed: ") + started.error);

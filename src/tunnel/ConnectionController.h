@@ -48,7 +48,7 @@ public:
     QCoro::Task<Outcome<bool>> startTunnel(Address address);
     /** Asks the tunnel service to stop, without waiting. */
     void disconnect();
-    /** The server of the last tunnel that the service took, the automatic entry resolved; none before. */
+    /** The server of the last tunnel handed to the service, the automatic entry resolved; none before. */
     const std::optional<Address> &startedAddress() const { return m_startedAddress; }
 
 private:

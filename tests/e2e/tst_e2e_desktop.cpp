@@ -168,6 +168,7 @@ private Q_SLOTS:
     void aLaunchAtLoginThatCannotBeWrittenSaysWhy()
     {
         // A file where the autostart folder should be.
+        QVERIFY(QDir(m_dir.filePath(QStringLiteral("config/autostart"))).removeRecursively());
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
         QFile blocker(m_dir.filePath(QStringLiteral("config/autostart")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
