@@ -141,12 +141,13 @@ private Q_SLOTS:
 
     void launchAtLoginWritesAndRemovesTheAutostartEntry()
     {
-        DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
-        QAction &launch = client.action("trayLaunchAtLogin");
-        QVERIFY(!launch.isChecked());
-
-        launch.trigger();
-        QVERIFY(launch.isChecked());
+        {
+            DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+            QAction &launch = client.action("trayLaunchAtLogin");
+            QVERIFY(!launch.isChecked());
+            launch.trigger();
+            QVERIFY(launch.isChecked());
+        }
         QFile entry(autostartEntry());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
@@ -157,11 +158,12 @@ private Q_SLOTS:
         QVERIFY(validate.waitForFinished(10000));
         QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
 
-        // The next run reads it back.
+        // The next run reads it back, and turns it off.
         DesktopClient next(QStringLiteral("en_US"), QUrl(), tunnel());
-        QVERIFY(next.action("trayLaunchAtLogin").isChecked());
-        next.action("trayLaunchAtLogin").trigger();
-        QVERIFY(!next.action("trayLaunchAtLogin").isChecked());
+        QAction &launch = next.action("trayLaunchAtLogin");
+        QVERIFY(launch.isChecked());
+        launch.trigger();
+        QVERIFY(!launch.isChecked());
         QVERIFY(!QFile::exists(autostartEntry()));
     }
 
