@@ -44,17 +44,18 @@ add_custom_command(OUTPUT ${_changelog}
     DEPENDS ${_linux}/changelog VERBATIM)
 add_custom_target(tarnwick_install_files ALL DEPENDS ${_icon_pngs} ${_manual} ${_changelog})
 install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${_linux}/copyright ${_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_linux}/copyright ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick-vpn)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick-vpn)
 set(CPACK_PACKAGE_VENDOR Tarnwick)
 set(CPACK_PACKAGE_CONTACT "Tarnwick <support@tarnwickvpn.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Tarnwick VPN service")
-set(CPACK_PACKAGE_DESCRIPTION "Pick a server location, or FAST for the best server of the moment, and \
-press one big button to carry your traffic through a secure tunnel. The client shows the \
-tunnel's state, the time left on the subscription and the account's devices, lives in the \
-tray, notifies when the tunnel comes up or drops, and can start at login.")
+set(CPACK_PACKAGE_DESCRIPTION "Pick a server location, or FAST for the best server of the moment, and
+press one big button to carry your traffic through a secure tunnel. The client
+shows the tunnel's state, the time left on the subscription and the account's
+devices, lives in the tray, notifies when the tunnel comes up or drops, and can
+start at login.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
