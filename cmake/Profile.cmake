@@ -1,63 +1,24 @@
 # Chooses the built-in service settings (the profile) at configure time and checks their form.
-#   -DTARNWICK_PROFILE=production|sandbox   one of the files under profiles/
-#   -DTARNWICK_PROFILE_FILE=/path/to.json   any file of the same shape (wins over the name)
-set(TARNWICK_PROFILE "sandbox" CACHE STRING "Built-in service settings: production or sandbox")
+#   -DTARNWICK_PROFILE=sandbox              profiles/sandbox.json
+#   -DTARNWICK_PROFILE_FILE=/path/to.json   any file of the same shape (wins over the name); the
+#                                           only way to the production profile, whose real salt
+#                                           and keys are kept outside the repository
+include(${CMAKE_CURRENT_LIST_DIR}/ProfileCheck.cmake)
+
+set(TARNWICK_PROFILE "sandbox" CACHE STRING "Built-in service settings: sandbox, or production with TARNWICK_PROFILE_FILE")
 set(TARNWICK_PROFILE_FILE "" CACHE FILEPATH "Path of a profile JSON file; overrides TARNWICK_PROFILE")
 
 if(TARNWICK_PROFILE_FILE)
     set(_profile_path "${TARNWICK_PROFILE_FILE}")
+elseif(TARNWICK_PROFILE STREQUAL "production")
+    message(FATAL_ERROR "The production profile's salt and keys are not kept in the repository: copy "
+                        "profiles/production.template.json outside it, fill in the real values and configure with "
+                        "-DTARNWICK_PROFILE_FILE=/path/to/production.json")
 else()
     set(_profile_path "${CMAKE_SOURCE_DIR}/profiles/${TARNWICK_PROFILE}.json")
 endif()
-if(NOT EXISTS "${_profile_path}")
-    message(FATAL_ERROR "Profile file not found: ${_profile_path}")
-endif()
-file(READ "${_profile_path}" _profile_json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_profile_path}")
-
-function(_tarnwick_profile_text key out)
-    string(JSON _type ERROR_VARIABLE _err TYPE "${_profile_json}" ${key})
-    if(_err OR NOT _type STREQUAL "STRING")
-        message(FATAL_ERROR "Profile ${_profile_path}: \"${key}\" must be a text")
-    endif()
-    string(JSON _value GET "${_profile_json}" ${key})
-    set(${out} "${_value}" PARENT_SCOPE)
-endfunction()
-
-function(_tarnwick_check_key name value length)
-    string(LENGTH "${value}" _len)
-    if(NOT _len EQUAL ${length})
-        message(FATAL_ERROR "Profile ${_profile_path}: \"${name}\" must be ${length} characters, not ${_len}")
-    endif()
-    if(NOT value MATCHES "^[]-~!#-&(-[]+$")
-        message(FATAL_ERROR "Profile ${_profile_path}: \"${name}\" must be printable ASCII without spaces, quotes or backslashes")
-    endif()
-endfunction()
-
-_tarnwick_profile_text(name TARNWICK_PROFILE_NAME)
-_tarnwick_profile_text(serviceSite _site)
-_tarnwick_profile_text(requestSalt _salt)
-_tarnwick_profile_text(codeKey _code_key)
-_tarnwick_profile_text(signKey _sign_key)
-_tarnwick_profile_text(supportMailbox _mailbox)
-_tarnwick_profile_text(ukStreamingPage _uk_page)
-
-_tarnwick_check_key(requestSalt "${_salt}" 32)
-_tarnwick_check_key(codeKey "${_code_key}" 38)
-_tarnwick_check_key(signKey "${_sign_key}" 39)
-if(NOT _site MATCHES "^https?://[^/]+/$")
-    message(FATAL_ERROR "Profile ${_profile_path}: \"serviceSite\" must be an http(s) site root ending in /")
-endif()
-if(NOT _mailbox MATCHES "^[^@ ]+@[^@ ]+$")
-    message(FATAL_ERROR "Profile ${_profile_path}: \"supportMailbox\" must be an e-mail address")
-endif()
-if(TARNWICK_PROFILE_NAME STREQUAL "production")
-    foreach(_address IN ITEMS "${_site}" "${_uk_page}")
-        if(NOT _address MATCHES "^https://")
-            message(FATAL_ERROR "Profile ${_profile_path}: the production profile accepts only https addresses, not ${_address}")
-        endif()
-    endforeach()
-endif()
+tarnwick_check_profile("${_profile_path}" TARNWICK_PROFILE_NAME)
 
 set(TARNWICK_PROFILE_PATH "${_profile_path}")
 message(STATUS "Tarnwick profile: ${TARNWICK_PROFILE_NAME} (${_profile_path})")

@@ -1,3 +1,4 @@
+#include "DataDirectory.h"
 #include "RelayFleet.h"
 #include "SandboxOptions.h"
 #include "ServerTable.h"
@@ -15,7 +16,6 @@
 #include "store/SignInCodes.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,15 +71,6 @@ Outcome<QSslConfiguration> loadTls()
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     return tls;
-}
-
-Outcome<QString> prepareDataDir(const QString &path)
-{
-    const QString absolute = QDir(path).absolutePath();
-    if (!QDir().mkpath(absolute))
-        return Outcome<QString>::failure(QStringLiteral("cannot create the data directory ") + absolute);
-    QFile::setPermissions(absolute, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return absolute;
 }
 
 int endSubscription(DeviceRecords &devices, const QString &uid)

@@ -1,6 +1,7 @@
 #include "TunnelClient.h"
 
 #include "Handshake.h"
+#include "PeerUser.h"
 #include "ProxySession.h"
 
 #include <openssl/err.h>
@@ -84,7 +85,9 @@ void TunnelClient::acceptOn(asio::ip::tcp::acceptor &acceptor, bool socks)
     acceptor.async_accept([this, self = shared_from_this(), &acceptor, socks](const asio::error_code &error, asio::ip::tcp::socket socket) {
         if (m_stopped)
             return;
-        if (!error)
+        // Another user's program is closed before a byte of it is read: the tunnel carries this
+        // user's device and traffic only.
+        if (!error && isSameUserPeer(socket))
             ProxySession::begin(std::move(socket), self, socks ? ProxySession::Kind::Socks5 : ProxySession::Kind::Http);
         acceptOn(acceptor, socks);
     });

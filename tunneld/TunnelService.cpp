@@ -1,5 +1,6 @@
 #include "TunnelService.h"
 
+#include "systemproxy/SystemProxy.h"
 #include "tunnel/TunnelConfig.h"
 
 #include <QDebug>
@@ -57,9 +58,7 @@ ChannelMessage::Reply TunnelService::handle(const ChannelMessage::Request &reque
     if (request.method == QLatin1String("start"))
         return start(request.id, request.arguments);
     if (request.method == QLatin1String("stop")) {
-        ++m_generation;
-        m_engine.stop();
-        setStatus(TunnelState::Disconnected, {});
+        shutDown();
         return success(request.id);
     }
     if (request.method == QLatin1String("getStatus"))
@@ -75,8 +74,14 @@ ChannelMessage::Reply TunnelService::start(qint64 id, const QJsonObject &argumen
     const auto config = TunnelConfig::fromText(text.toString());
     if (!config.ok()) // the running tunnel, if any, stays as it is
         return failure(id, QStringLiteral("config_rejected"), config.error());
+    // Absent in a request means the client's default: set it.
+    const QJsonValue systemProxy = arguments.value(QStringLiteral("systemProxy"));
+    if (!systemProxy.isUndefined() && !systemProxy.isBool())
+        return failure(id, QStringLiteral("config_rejected"), QStringLiteral("\"systemProxy\" must be true or false"));
 
     const quint64 generation = ++m_generation;
+    m_systemProxyWanted = systemProxy.toBool(true);
+    m_ports = {std::uint16_t(config->socksPort.toUInt()), std::uint16_t(config->httpPort.toUInt())};
     QPointer<TunnelService> self(this);
     const std::string error = m_engine.start(settingsFor(config.value(), m_options), [self, generation](TunnelState state, const std::string &error) {
         QMetaObject::invokeMethod(
@@ -90,6 +95,13 @@ ChannelMessage::Reply TunnelService::start(qint64 id, const QJsonObject &argumen
     return success(id);
 }
 
+void TunnelService::shutDown()
+{
+    ++m_generation;
+    m_engine.stop();
+    setStatus(TunnelState::Disconnected, {});
+}
+
 void TunnelService::report(quint64 generation, TunnelState state, const QString &error)
 {
     if (generation == m_generation)
@@ -100,6 +112,7 @@ void TunnelService::setStatus(TunnelState state, const QString &error)
 {
     if (state == m_state && error == m_error)
         return;
+    followSystemProxy(state);
     m_state = state;
     m_error = error;
     if (error.isEmpty())
@@ -109,9 +122,26 @@ void TunnelService::setStatus(TunnelState state, const QString &error)
     m_channel.broadcast({QString::fromLatin1(ChannelMessage::statusEventName), statusMap()});
 }
 
+void TunnelService::followSystemProxy(TunnelState state)
+{
+    if (!m_options.systemProxy)
+        return;
+    // Applied before "connected" goes out and restored before "disconnected" does, so that what
+    // the client shows is already true of the desktop. A redial keeps the desktop pointed here.
+    const bool nowConnected = state == TunnelState::Connected && m_state != TunnelState::Connected;
+    if (nowConnected && m_systemProxyWanted) {
+        m_systemProxySet = m_options.systemProxy->apply(m_ports);
+    } else if (nowConnected || state == TunnelState::Disconnected) {
+        m_options.systemProxy->restore();
+        m_systemProxySet = false;
+    }
+}
+
 QJsonObject TunnelService::statusMap() const
 {
     QJsonObject map{{QStringLiteral("status"), int(m_state)}};
+    if (m_state == TunnelState::Connected)
+        map.insert(QStringLiteral("systemProxy"), m_systemProxySet);
     if (!m_error.isEmpty())
         map.insert(QStringLiteral("error"), m_error);
     return map;

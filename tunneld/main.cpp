@@ -1,12 +1,16 @@
 // tarnwick-tunneld: the tunnel service behind the channel "vpn_plugin".
-//   --socket PATH                  the channel's socket (default: "vpn_plugin" in the runtime directory)
+//   --socket PATH                  the channel's socket, an absolute path (default: "vpn_plugin" in the private runtime directory)
 //   --request-time-limit-ms N      how long a local application may take to send its proxy request
+//   --restore-system-proxy         give back proxy settings that a stopped service left changed, then end
+#include "TerminationSignals.h"
 #include "TunnelService.h"
+#include "systemproxy/DesktopBackends.h"
 
 #include "core/Profile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDebug>
 
 #include <csignal>
@@ -21,13 +25,15 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption socketOption(QStringLiteral("socket"), QStringLiteral("Path of the channel's socket."), QStringLiteral("path"),
-                                          ChannelMessage::socketPath());
+    const QCommandLineOption socketOption(QStringLiteral("socket"), QStringLiteral("Absolute path of the channel's socket."), QStringLiteral("path"));
     const QCommandLineOption limitOption(QStringLiteral("request-time-limit-ms"),
                                          QStringLiteral("How long a local application may take to send its proxy request."),
                                          QStringLiteral("ms"), QStringLiteral("30000"));
+    const QCommandLineOption restoreOption(QStringLiteral("restore-system-proxy"),
+                                           QStringLiteral("Give back the proxy settings that a stopped service left changed, then end."));
     parser.addOption(socketOption);
     parser.addOption(limitOption);
+    parser.addOption(restoreOption);
     parser.process(app);
 
     bool limitOk = false;
@@ -37,13 +43,31 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    SystemProxy systemProxy(desktopProxyBackends(), ProxyJournal(ProxyJournal::defaultPath()),
+                            LoginRestoreEntry(QCoreApplication::applicationFilePath()));
     TunnelService::Options options;
     options.requestTimeLimit = std::chrono::milliseconds(limitMs);
     options.extraCaPem = Profile::builtIn().trustedCaPem;
+    options.systemProxy = &systemProxy;
+    const auto socketPath = parser.isSet(socketOption) ? Outcome<QString>(parser.value(socketOption)) : ChannelMessage::socketPath();
+    if (!socketPath || !QDir::isAbsolutePath(socketPath.value())) {
+        qCritical().noquote() << (socketPath ? QStringLiteral("--socket must be an absolute path") : socketPath.error());
+        return 1;
+    }
     TunnelService service(options);
-    if (const QString error = service.listen(parser.value(socketOption)); !error.isEmpty()) {
+    // Holding the channel first makes sure no live service is using the journal.
+    if (const QString error = service.listen(socketPath.value()); !error.isEmpty()) {
         qCritical().noquote() << error;
         return 1;
     }
-    return app.exec();
+    // Settings that a killed service or a power cut left changed come back before anything else.
+    systemProxy.restore();
+    if (parser.isSet(restoreOption))
+        return 0;
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
+    const int status = app.exec();
+    service.shutDown();
+    return status;
 }

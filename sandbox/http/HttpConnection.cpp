@@ -43,7 +43,8 @@ void HttpConnection::readRequests()
             m_socket->disconnectFromHost();
             return;
         case HttpRequestParser::State::Complete: {
-            const HttpRequest &request = m_parser.request();
+            HttpRequest request = m_parser.request();
+            request.client = m_socket->peerAddress();
             m_socket->write(m_handler(request).toBytes(request.keepAlive));
             if (!request.keepAlive) {
                 m_closing = true;

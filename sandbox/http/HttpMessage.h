@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 
@@ -12,6 +13,7 @@ struct HttpRequest
     bool keepAlive = true;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QHostAddress client; ///< the address the request came from
 
     /** The value of the first header of that name (given in lower case), or a null array. */
     QByteArray header(const QByteArray &lowerCaseName) const;

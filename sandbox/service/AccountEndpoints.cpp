@@ -18,6 +18,11 @@ ServiceAnswer signInAgain()
 {
     return ServiceAnswer::refuse(ServiceAnswer::SignInInvalid, QStringLiteral("Please sign in again"));
 }
+
+ServiceAnswer tooMany(const QString &message)
+{
+    return ServiceAnswer::refuse(ServiceAnswer::TooManyRequests, message);
+}
 } // namespace
 
 AccountEndpoints::AccountEndpoints(AccountRecords &accounts, DeviceRecords &devices, SignInCodes &codes, Sessions &sessions,
@@ -39,9 +44,9 @@ std::variant<QString, ServiceAnswer> AccountEndpoints::email(const SignedRequest
     return text.value().toLower();
 }
 
-std::optional<Account> AccountEndpoints::signedIn(const QByteArray &token)
+std::optional<Account> AccountEndpoints::signedIn(const SignedRequest &request, const QByteArray &token)
 {
-    const auto accountId = m_sessions.accountFor(token);
+    const auto accountId = m_sessions.accountFor(token, request.uid(), Clock::nowMs());
     return accountId ? m_accounts.findById(*accountId) : std::nullopt;
 }
 
@@ -60,13 +65,16 @@ QJsonObject AccountEndpoints::profile(const Account &account)
     };
 }
 
-ServiceAnswer AccountEndpoints::sendCode(const SignedRequest &request)
+ServiceAnswer AccountEndpoints::sendCode(const SignedRequest &request, const QString &clientAddress)
 {
     const auto address = email(request);
     if (const auto *refusal = std::get_if<ServiceAnswer>(&address))
         return *refusal;
+    const qint64 now = Clock::nowMs();
+    if (!m_codesPerClient.take(clientAddress, now) || !m_codesPerEmail.take(std::get<QString>(address), now))
+        return tooMany(QStringLiteral("Too many codes were asked for; please wait 15 minutes and try again"));
     QString error;
-    const auto code = m_codes.issue(std::get<QString>(address), Clock::nowMs(), &error);
+    const auto code = m_codes.issue(std::get<QString>(address), now, &error);
     if (!code) {
         qWarning().noquote() << "Cannot send a sign-in code:" << error;
         return ServiceAnswer::fault();
@@ -98,6 +106,8 @@ ServiceAnswer AccountEndpoints::loginAndBind(const SignedRequest &request)
                                                          : QStringLiteral("The code is wrong; please ask for a new one"));
     case SignInCodes::Check::NoCode:
         return ServiceAnswer::refuse(ServiceAnswer::NoValidCode, QStringLiteral("The code is no longer valid; please ask for a new one"));
+    case SignInCodes::Check::TooManyTries:
+        return tooMany(QStringLiteral("Too many wrong codes for this address; please try again in an hour"));
     case SignInCodes::Check::StoreFailed:
         return ServiceAnswer::fault();
     }
@@ -116,15 +126,15 @@ ServiceAnswer AccountEndpoints::loginAndBind(const SignedRequest &request)
     return ServiceAnswer::ok(result);
 }
 
-ServiceAnswer AccountEndpoints::getUserProfile(const SignedRequest &, const QByteArray &token)
+ServiceAnswer AccountEndpoints::getUserProfile(const SignedRequest &request, const QByteArray &token)
 {
-    const auto account = signedIn(token);
+    const auto account = signedIn(request, token);
     return account ? ServiceAnswer::ok(profile(*account)) : signInAgain();
 }
 
-ServiceAnswer AccountEndpoints::logout(const SignedRequest &, const QByteArray &token)
+ServiceAnswer AccountEndpoints::logout(const SignedRequest &request, const QByteArray &token)
 {
-    if (!signedIn(token))
+    if (!signedIn(request, token))
         return signInAgain();
     m_sessions.end(token);
     return ServiceAnswer::ok(true);
@@ -132,19 +142,22 @@ ServiceAnswer AccountEndpoints::logout(const SignedRequest &, const QByteArray &
 
 ServiceAnswer AccountEndpoints::unBindDevice(const SignedRequest &request, const QByteArray &token)
 {
-    const auto account = signedIn(token);
+    const auto account = signedIn(request, token);
     if (!account)
         return signInAgain();
     const auto uid = request.text(QStringLiteral("unBindUid"), SignedRequest::maxUidLength);
     if (!uid)
         return malformed(uid.error());
     // false: the device is not bound to this account.
-    return ServiceAnswer::ok(m_accounts.unbind(account->id, uid.value(), Clock::nowMs()));
+    if (!m_accounts.unbind(account->id, uid.value(), Clock::nowMs()))
+        return ServiceAnswer::ok(false);
+    // The unbound device is signed out of the account; the session that asked stays.
+    return m_sessions.endForDevice(account->id, uid.value(), token) ? ServiceAnswer::ok(true) : ServiceAnswer::fault();
 }
 
-ServiceAnswer AccountEndpoints::deleteAccount(const SignedRequest &, const QByteArray &token)
+ServiceAnswer AccountEndpoints::deleteAccount(const SignedRequest &request, const QByteArray &token)
 {
-    const auto account = signedIn(token);
+    const auto account = signedIn(request, token);
     if (!account)
         return signInAgain();
     return m_accounts.remove(*account, Clock::nowMs()) ? ServiceAnswer::ok(true) : ServiceAnswer::fault();

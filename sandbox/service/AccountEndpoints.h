@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RequestBudget.h"
 #include "ServiceAnswer.h"
 #include "SignedRequest.h"
 #include "store/AccountRecords.h"
@@ -11,7 +12,9 @@
 
 /**
  * @brief The six account endpoints: sign-in by a mailed code, binding, profile, sign-out,
- * unbinding and deletion. The last four need the "token" header of a running session.
+ * unbinding and deletion. The last four need the "token" header of a session that the same
+ * device started. Codes are mailed at most five times in 15 minutes per e-mail address and
+ * twenty times per client address.
  */
 class AccountEndpoints
 {
@@ -22,7 +25,11 @@ public:
     AccountEndpoints(AccountRecords &accounts, DeviceRecords &devices, SignInCodes &codes, Sessions &sessions,
                      CodeAnnouncer announceCode);
 
-    ServiceAnswer sendCode(const SignedRequest &request);
+    static constexpr int maxCodesPerEmail = 5;
+    static constexpr int maxCodesPerClient = 20;
+    static constexpr std::chrono::milliseconds codeBudgetWindow = std::chrono::minutes(15);
+
+    ServiceAnswer sendCode(const SignedRequest &request, const QString &clientAddress);
     ServiceAnswer loginAndBind(const SignedRequest &request);
     ServiceAnswer getUserProfile(const SignedRequest &request, const QByteArray &token);
     ServiceAnswer logout(const SignedRequest &request, const QByteArray &token);
@@ -32,8 +39,8 @@ public:
 private:
     /** The e-mail address of the request in its stored form (lower case), or the refusal. */
     std::variant<QString, ServiceAnswer> email(const SignedRequest &request) const;
-    /** The account the token signs in, or none. */
-    std::optional<Account> signedIn(const QByteArray &token);
+    /** The account the token signs in on the device that sent the request, or none. */
+    std::optional<Account> signedIn(const SignedRequest &request, const QByteArray &token);
     /** The "UserProfile" record of an account, with its bound devices. */
     QJsonObject profile(const Account &account);
 
@@ -42,4 +49,6 @@ private:
     SignInCodes &m_codes;
     Sessions &m_sessions;
     CodeAnnouncer m_announceCode;
+    RequestBudget m_codesPerEmail{maxCodesPerEmail, codeBudgetWindow};
+    RequestBudget m_codesPerClient{maxCodesPerClient, codeBudgetWindow};
 };

@@ -16,6 +16,7 @@ struct ServiceAnswer
         InvalidEmail = 1002,
         WrongCode = 1003,        ///< a wrong sign-in code; more tries remain
         NoValidCode = 1004,      ///< no sign-in code pending: never sent, expired or tries used up
+        TooManyRequests = 1005,  ///< too many codes asked for, or wrong codes tried, in a while; wait
         ServiceFault = 1500,     ///< the sandbox's own storage failed
     };
 

@@ -28,7 +28,9 @@ ServiceRouter::ServiceRouter(QString requestSalt, AccountEndpoints &accounts, Su
         return [method, &target](const SignedRequest &signedRequest, const HttpRequest &) { return (target.*method)(signedRequest); };
     };
     m_signedRoutes = {
-        {"/v2/account/sendCode", {Rule::MustBeOne, withoutToken(&AccountEndpoints::sendCode, accounts)}},
+        {"/v2/account/sendCode", {Rule::MustBeOne, [&accounts](const SignedRequest &signedRequest, const HttpRequest &request) {
+             return accounts.sendCode(signedRequest, request.client.toString());
+         }}},
         {"/v2/account/loginAndBind", {Rule::MustBeOne, withoutToken(&AccountEndpoints::loginAndBind, accounts)}},
         {"/v2/account/getUserProfile", {Rule::MustBeOne, withToken(&AccountEndpoints::getUserProfile, accounts)}},
         {"/v2/account/logout", {Rule::MustBeOne, withToken(&AccountEndpoints::logout, accounts)}},

@@ -32,6 +32,12 @@ const char *const schema[] = {
     "  code TEXT NOT NULL,"
     "  expires_ms INTEGER NOT NULL,"
     "  failed_tries INTEGER NOT NULL DEFAULT 0)",
+    // Every wrong code of the past hour, whichever code it was meant for: new codes do not
+    // bring more guesses.
+    "CREATE TABLE IF NOT EXISTS sign_in_failures ("
+    "  email TEXT NOT NULL,"
+    "  at_ms INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS sign_in_failures_by_email ON sign_in_failures (email, at_ms)",
     // Only a digest of each token is kept: a copy of the file signs nobody in.
     "CREATE TABLE IF NOT EXISTS sessions ("
     "  token_sha256 TEXT PRIMARY KEY,"

@@ -22,17 +22,31 @@ std::optional<QString> Sessions::start(const QString &accountId, const QString &
     return stored ? std::optional(QString::fromLatin1(token)) : std::nullopt;
 }
 
-std::optional<QString> Sessions::accountFor(const QByteArray &token)
+std::optional<QString> Sessions::accountFor(const QByteArray &token, const QString &uid, qint64 nowMs)
 {
     if (token.isEmpty())
         return std::nullopt;
-    auto row = m_database.select(QStringLiteral("SELECT account_id FROM sessions WHERE token_sha256 = ?"), {digest(token)});
+    auto row = m_database.select(QStringLiteral("SELECT account_id, uid, created_ms FROM sessions WHERE token_sha256 = ?"), {digest(token)});
     if (!row || !row->next())
         return std::nullopt;
-    return row->value(0).toString();
+    const QString accountId = row->value(0).toString();
+    const bool sameDevice = row->value(1).toString() == uid;
+    const bool expired = row->value(2).toLongLong() + qint64(lifetime.count()) <= nowMs;
+    row.reset();
+    if (expired) {
+        end(token);
+        return std::nullopt;
+    }
+    return sameDevice ? std::optional(accountId) : std::nullopt;
 }
 
 void Sessions::end(const QByteArray &token)
 {
     m_database.run(QStringLiteral("DELETE FROM sessions WHERE token_sha256 = ?"), {digest(token)});
+}
+
+bool Sessions::endForDevice(const QString &accountId, const QString &uid, const QByteArray &keptToken)
+{
+    return m_database.run(QStringLiteral("DELETE FROM sessions WHERE account_id = ? AND uid = ? AND token_sha256 != ?"),
+                          {accountId, uid, digest(keptToken)});
 }

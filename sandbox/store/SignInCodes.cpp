@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 std::optional<QString> SignInCodes::issue(const QString &email, qint64 nowMs, QString *error)
 {
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
@@ -34,8 +36,21 @@ bool SignInCodes::appendToOutbox(const QString &email, const QString &code, qint
 SignInCodes::Check SignInCodes::check(const QString &email, const QString &code, qint64 nowMs)
 {
     Transaction transaction(m_database);
+    const qint64 windowStart = nowMs - qint64(triesWindow.count());
+    if (!transaction.ok() || !m_database.run(QStringLiteral("DELETE FROM sign_in_failures WHERE email = ? AND at_ms <= ?"), {email, windowStart}))
+        return {Check::StoreFailed};
+    auto failures = m_database.select(QStringLiteral("SELECT COUNT(*) FROM sign_in_failures WHERE email = ?"), {email});
+    if (!failures || !failures->next())
+        return {Check::StoreFailed};
+    const int recentFailures = failures->value(0).toInt();
+    failures.reset();
+    if (recentFailures >= maxWrongTriesPerHour) {
+        transaction.commit();
+        return {Check::TooManyTries};
+    }
+
     auto row = m_database.select(QStringLiteral("SELECT code, expires_ms, failed_tries FROM sign_in_codes WHERE email = ?"), {email});
-    if (!transaction.ok() || !row)
+    if (!row)
         return {Check::StoreFailed};
     if (!row->next())
         return {Check::NoCode};
@@ -54,6 +69,7 @@ SignInCodes::Check SignInCodes::check(const QString &email, const QString &code,
         return {used ? Check::Accepted : Check::StoreFailed};
     }
     const bool counted = m_database.run(QStringLiteral("UPDATE sign_in_codes SET failed_tries = failed_tries + 1 WHERE email = ?"), {email})
+                         && m_database.run(QStringLiteral("INSERT INTO sign_in_failures (email, at_ms) VALUES (?, ?)"), {email, nowMs})
                          && transaction.commit();
-    return {counted ? Check::Wrong : Check::StoreFailed, maxTries - failedTries - 1};
+    return {counted ? Check::Wrong : Check::StoreFailed, std::min(maxTries - failedTries, maxWrongTriesPerHour - recentFailures) - 1};
 }

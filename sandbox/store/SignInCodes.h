@@ -8,8 +8,10 @@
 
 /**
  * @brief Six-digit sign-in codes: one pending code per e-mail address, valid for ten minutes
- * and for five wrong tries. Every new code is also appended to the outbox file, which stands in
- * for the mail the service would send.
+ * and for five wrong tries. Across all its codes an address gets at most ten wrong tries an
+ * hour; after that no code is taken for it until the hour has passed, so asking for new codes
+ * does not buy more guesses. Every new code is also appended to the outbox file, which stands
+ * in for the mail the service would send.
  *
  * Outbox format: one line per code, UTF-8, fields separated by one tab:
  * the time in ISO 8601 UTC, the e-mail address, the code.
@@ -19,6 +21,8 @@ class SignInCodes
 public:
     static constexpr std::chrono::milliseconds lifetime = std::chrono::minutes(10);
     static constexpr int maxTries = 5;
+    static constexpr int maxWrongTriesPerHour = 10;
+    static constexpr std::chrono::milliseconds triesWindow = std::chrono::hours(1);
 
     struct Check
     {
@@ -26,6 +30,7 @@ public:
             Accepted,    ///< the code was right; it is used up
             Wrong,       ///< a wrong code; `triesLeft` more tries remain
             NoCode,      ///< none was sent, it expired, or its tries ran out
+            TooManyTries, ///< the address's wrong tries of the past hour are spent; nothing was checked
             StoreFailed, ///< the database failed
         } result;
         int triesLeft = 0;

@@ -8,6 +8,9 @@ namespace {
 Outcome<QList<Address>> addressesOf(const QJsonValue &payload)
 {
     const QJsonArray items = payload.toArray();
+    if (items.size() > ServerApi::maxServers)
+        return Outcome<QList<Address>>::failure(
+            QStringLiteral("The server list has %1 servers; at most %2 are taken").arg(items.size()).arg(ServerApi::maxServers));
     QList<Address> addresses;
     addresses.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {

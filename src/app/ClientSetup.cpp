@@ -62,6 +62,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &servers = registry.add(std::make_unique<ServerController>(
         [serverApi = ServerApi(client)]() mutable { return serverApi.getAll(); }, pingRunner, translations));
     registry.add(std::make_unique<AccountController>(client, devices, settings, translations, subscription));
-    auto &connection = registry.add(std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations));
+    auto &connection = registry.add(
+        std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
     registry.add(std::make_unique<ConnectSwitch>(bridge, connection, navigator));
 }

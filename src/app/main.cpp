@@ -30,7 +30,12 @@ int main(int argc, char *argv[])
     QApplication::setLayoutDirection(Qt::LeftToRight);
 
     // A second start brings the running client's window to the front and ends here.
-    SingleInstance instance;
+    const auto instancePath = SingleInstance::userPath();
+    if (!instancePath) {
+        qCritical().noquote() << instancePath.error();
+        return 1;
+    }
+    SingleInstance instance(instancePath.value());
     QString claimError;
     switch (instance.claim(&claimError)) {
     case SingleInstance::Claim::HandedOver:

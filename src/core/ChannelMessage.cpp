@@ -1,8 +1,9 @@
 #include "ChannelMessage.h"
 
+#include "RuntimeDirectory.h"
+
 #include <QDir>
 #include <QJsonDocument>
-#include <QStandardPaths>
 
 namespace ChannelMessage {
 namespace {
@@ -92,15 +93,12 @@ Outcome<Message> decode(const QByteArray &text)
     return Result::failure(QStringLiteral("neither request, reply nor event"));
 }
 
-QString runtimeFilePath(const QString &name)
+Outcome<QString> socketPath()
 {
-    // The runtime directory is private to the user (0700); never the shared /tmp.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(name);
-}
-
-QString socketPath()
-{
-    return runtimeFilePath(QStringLiteral("vpn_plugin"));
+    const auto directory = RuntimeDirectory::location();
+    if (!directory)
+        return Outcome<QString>::failure(QStringLiteral("The tunnel service's channel has no safe place: ") + directory.error());
+    return QDir(directory.value()).filePath(QStringLiteral("vpn_plugin"));
 }
 
 void LineReader::append(const QByteArray &bytes)

@@ -54,11 +54,11 @@ QByteArray encode(const Event &event);
 /** Reads one line (without its line feed); anything else than the three forms is refused. */
 Outcome<Message> decode(const QByteArray &line);
 
-/** A file of this name in the user's private runtime directory. */
-QString runtimeFilePath(const QString &name);
-
-/** The socket file of the channel: "vpn_plugin" in the user's private runtime directory. */
-QString socketPath();
+/**
+ * The socket file of the channel: "vpn_plugin" in the user's private runtime directory, an
+ * absolute path; or why there is no such directory (then there is no channel at all).
+ */
+Outcome<QString> socketPath();
 
 /**
  * @brief Cuts a byte stream into lines, refusing any line longer than `maxMessageBytes`.

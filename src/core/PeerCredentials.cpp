@@ -3,6 +3,8 @@
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include "windows/ChannelPipe.h"
 #endif
 
 std::optional<uint> peerUserId(qintptr socketDescriptor)
@@ -23,8 +25,11 @@ bool isTrustedPeer(qintptr socketDescriptor)
 #ifdef Q_OS_LINUX
     const auto uid = peerUserId(socketDescriptor);
     return uid && (*uid == uint(getuid()) || *uid == 0);
+#elif defined(Q_OS_WIN)
+    // The local socket is a named pipe; its descriptor is the pipe's handle.
+    return channelpipe::peerIsCurrentUser(reinterpret_cast<HANDLE>(socketDescriptor));
 #else
-    // Elsewhere the pipe's own access list admits only the current user.
+    // No peer check is built for other systems (docs/ipc.md).
     Q_UNUSED(socketDescriptor)
     return true;
 #endif

@@ -5,6 +5,7 @@
 #include "TrayIcon.h"
 #include "account/SubscriptionController.h"
 #include "core/Registry.h"
+#include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "screens/main/ConnectSwitch.h"
 #include "servers/SelectedServerController.h"
@@ -51,7 +52,8 @@ DesktopPresence::DesktopPresence(Registry &registry, QObject *parent) : QObject(
 {
     const auto &translations = registry.get<Translations>();
     const auto &selection = registry.get<SelectedServerController>();
-    m_tray = std::make_unique<TrayIcon>(registry.get<ConnectSwitch>(), selection, translations, *m_launchAtLogin);
+    m_tray = std::make_unique<TrayIcon>(registry.get<ConnectSwitch>(), selection, translations, *m_launchAtLogin,
+                                        registry.get<SettingsStore>());
     m_notifier = platformNotifier(*m_tray);
     m_notices = std::make_unique<ConnectionNotices>(registry.get<VpnBridge>(), registry.get<ConnectionController>(), selection,
                                                     registry.get<SubscriptionController>(), translations, *m_notifier);

@@ -1,7 +1,7 @@
 #include "RunKeyLaunchAtLogin.h"
 
 #include "DesktopEntry.h"
-#include "windows/RunKey.h"
+#include "core/windows/RunKey.h"
 
 #include <QDir>
 
@@ -11,15 +11,15 @@ RunKeyLaunchAtLogin::RunKeyLaunchAtLogin(QString program) : m_program(std::move(
 
 bool RunKeyLaunchAtLogin::isEnabled() const
 {
-    return RunKey::read(DesktopEntry::name.toStdWString()).has_value();
+    return !readRunKeyEntry(DesktopEntry::name.toStdWString()).empty();
 }
 
 Outcome<void> RunKeyLaunchAtLogin::setEnabled(bool enabled)
 {
     const std::wstring name = DesktopEntry::name.toStdWString();
-    const std::wstring error = enabled ? RunKey::write(name, RunKey::commandFor(QDir::toNativeSeparators(m_program).toStdWString()))
-                                       : RunKey::remove(name);
+    const QString command = u'"' + QDir::toNativeSeparators(m_program) + u'"';
+    const std::string error = enabled ? writeRunKeyEntry(name, command.toStdWString()) : removeRunKeyEntry(name);
     if (!error.empty())
-        return Outcome<void>::failure(QString::fromStdWString(error));
+        return Outcome<void>::failure(QString::fromStdString(error));
     return {};
 }

@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
-#include "core/ChannelMessage.h"
 #include "core/PeerCredentials.h"
+#include "core/RuntimeDirectory.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,9 +34,13 @@ SingleInstance::SingleInstance(const QString &path, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultPath()
+Outcome<QString> SingleInstance::userPath()
 {
-    return ChannelMessage::runtimeFilePath(QStringLiteral("tarnwick-vpn"));
+    // Beside the tunnel's channel, in the directory that only this user can enter.
+    const auto directory = RuntimeDirectory::location();
+    if (!directory)
+        return Outcome<QString>::failure(directory.error());
+    return QDir(directory.value()).filePath(QStringLiteral("tarnwick-vpn"));
 }
 
 SingleInstance::Claim SingleInstance::claim(QString *error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -27,11 +29,11 @@ public:
     };
 
     /** `path`: the socket; the lock file is the same path with ".lock" appended. */
-    explicit SingleInstance(const QString &path = defaultPath(), QObject *parent = nullptr);
+    explicit SingleInstance(const QString &path, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    /** "tarnwick-vpn" in the user's runtime directory. */
-    static QString defaultPath();
+    /** "tarnwick-vpn" in the user's private runtime directory, or why there is none. */
+    static Outcome<QString> userPath();
 
     /** Takes the user's one place or hands over to the client holding it; waits at most `handoverLimit`. */
     Claim claim(QString *error);

@@ -2,6 +2,7 @@
 
 #include "DesktopEntry.h"
 #include "LaunchAtLogin.h"
+#include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "screens/main/ConnectSwitch.h"
 #include "servers/SelectedServerController.h"
@@ -17,8 +18,13 @@ constexpr int maxTrayLooks = 30;
 } // namespace
 
 TrayIcon::TrayIcon(ConnectSwitch &connectSwitch, const SelectedServerController &selection, const Translations &translations,
-                   LaunchAtLogin &launchAtLogin, QObject *parent)
-    : QObject(parent), m_switch(connectSwitch), m_selection(selection), m_translations(translations), m_launchAtLogin(launchAtLogin)
+                   LaunchAtLogin &launchAtLogin, SettingsStore &settings, QObject *parent)
+    : QObject(parent),
+      m_switch(connectSwitch),
+      m_selection(selection),
+      m_translations(translations),
+      m_launchAtLogin(launchAtLogin),
+      m_settings(settings)
 {
     m_connect = addAction("trayConnect");
     m_location = addAction("trayLocation");
@@ -28,12 +34,17 @@ TrayIcon::TrayIcon(ConnectSwitch &connectSwitch, const SelectedServerController 
     m_launch = addAction("trayLaunchAtLogin");
     m_launch->setCheckable(true);
     m_launch->setChecked(m_launchAtLogin.isEnabled());
+    m_systemProxy = addAction("traySystemProxy");
+    m_systemProxy->setCheckable(true);
+    m_systemProxy->setChecked(m_settings.systemProxyEnabled().value_or(true));
     m_menu.addSeparator();
     m_quit = addAction("trayQuit");
 
     connect(m_connect, &QAction::triggered, this, [this] { m_switch.press(m_switch.state()); });
     connect(m_open, &QAction::triggered, this, &TrayIcon::openRequested);
     connect(m_launch, &QAction::triggered, this, &TrayIcon::setLaunchAtLogin);
+    // Taken at the next connect, as the tunnel service applies it when the tunnel comes up.
+    connect(m_systemProxy, &QAction::triggered, this, [this](bool enabled) { m_settings.setSystemProxyEnabled(enabled); });
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -87,6 +98,7 @@ void TrayIcon::retranslate()
 {
     m_open->setText(translate("tray_open"));
     m_launch->setText(translate("tray_launch_at_login"));
+    m_systemProxy->setText(translate("tray_system_proxy"));
     m_quit->setText(translate("tray_quit"));
     showState();
 }
@@ -108,6 +120,9 @@ void TrayIcon::setLaunchAtLogin(bool enabled)
 {
     const auto changed = m_launchAtLogin.setEnabled(enabled);
     m_launch->setChecked(m_launchAtLogin.isEnabled());
+    m_systemProxy = addAction("traySystemProxy");
+    m_systemProxy->setCheckable(true);
+    m_systemProxy->setChecked(m_settings.systemProxyEnabled().value_or(true));
     if (!changed.ok())
         Q_EMIT failed(m_translations.translateWith(QStringLiteral("tray_launch_at_login_failed"), {{QStringLiteral("error"), changed.error()}}));
 }

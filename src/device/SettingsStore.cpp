@@ -7,6 +7,7 @@
 
 namespace {
 const QString firstUseKey = QStringLiteral("isFirstUse");
+const QString systemProxyKey = QStringLiteral("system_proxy");
 const QString plainTokenKey = QStringLiteral("token");
 const QString perAddressKey = QStringLiteral("per_address");
 const QString deviceUuidKey = QStringLiteral("device_uuid");
@@ -31,23 +32,38 @@ std::unique_ptr<QSettings> SettingsStore::userSettings()
                                        QStringLiteral("Tarnwick"), QStringLiteral("TarnwickVPN"));
 }
 
-Outcome<bool> SettingsStore::isFirstUse() const
+Outcome<bool> SettingsStore::readFlag(const QString &key, bool absent) const
 {
-    const QVariant value = m_settings->value(firstUseKey);
+    const QVariant value = m_settings->value(key);
     if (!value.isValid())
-        return true;
+        return absent;
     // The preference file keeps booleans as the words true and false.
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     const QString word = value.toString();
     if (value.typeId() == QMetaType::QString && (word == u"true" || word == u"false"))
         return word == u"true";
-    return Outcome<bool>::failure(QStringLiteral("\"isFirstUse\" is not a boolean"));
+    return Outcome<bool>::failure(QStringLiteral("\"%1\" is not a boolean").arg(key));
+}
+
+Outcome<bool> SettingsStore::isFirstUse() const
+{
+    return readFlag(firstUseKey, true);
 }
 
 void SettingsStore::setFirstUse(bool firstUse)
 {
     writeValue(firstUseKey, firstUse);
+}
+
+Outcome<bool> SettingsStore::systemProxyEnabled() const
+{
+    return readFlag(systemProxyKey, true);
+}
+
+void SettingsStore::setSystemProxyEnabled(bool enabled)
+{
+    writeValue(systemProxyKey, enabled);
 }
 
 Outcome<std::optional<QString>> SettingsStore::readText(const QString &key) const

@@ -15,7 +15,7 @@ class SecureStore;
 /**
  * @brief Everything the client keeps between runs.
  *
- * Plain preferences ("isFirstUse", "per_address", "device_uuid", "sub_config") live in the
+ * Plain preferences ("isFirstUse", "system_proxy", "per_address", "device_uuid", "sub_config") live in the
  * user's preference file: reads come from memory, a write changes memory at once and reaches
  * the disk a moment later without anyone waiting. The session token is a secret and lives in
  * the encrypted store; it is read once and then kept in memory.
@@ -36,6 +36,10 @@ public:
     Outcome<bool> isFirstUse() const;
     void setFirstUse(bool firstUse);
 
+    /** "system_proxy": whether connecting points the desktop's proxy settings at the tunnel; true when absent. */
+    Outcome<bool> systemProxyEnabled() const;
+    void setSystemProxyEnabled(bool enabled);
+
     /** "per_address": the saved selection's JSON text, none when nothing was saved. */
     Outcome<std::optional<QString>> perAddress() const;
     void setPerAddress(const QString &addressJson);
@@ -54,6 +58,7 @@ public:
     void forgetToken();
 
 private:
+    Outcome<bool> readFlag(const QString &key, bool absent) const;
     Outcome<std::optional<QString>> readText(const QString &key) const;
     void writeValue(const QString &key, const QVariant &value);
     void schedulePersist();

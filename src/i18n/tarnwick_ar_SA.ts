@@ -421,6 +421,17 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Send Feedback</source>
         <translation>إرسال الملاحظات</translation>
     </message>
+    <message id="system_proxy_manual_title">
+        <source>Point your applications at Tarnwick VPN</source>
+        <translation>وجّه تطبيقاتك عبر Tarnwick VPN</translation>
+    </message>
+    <message id="system_proxy_manual_hint">
+        <source>This desktop's proxy settings could not be set. To send an application's traffic through the tunnel, set its proxy to SOCKS5 127.0.0.1:10801 or HTTP 127.0.0.1:10808.</source>
+        <translation>تعذّر ضبط إعدادات الوكيل في سطح المكتب هذا. لتمرير حركة تطبيق عبر النفق، اضبط الوكيل فيه على SOCKS5 127.0.0.1:10801 أو HTTP 127.0.0.1:10808.</translation>
+    </message>
+    <message id="system_proxy_manual_ok">
+        <source>Got it</source>
+        <translation>حسنًا</translation>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

@@ -421,6 +421,17 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
         <source>Send Feedback</source>
         <translation>Feedback senden</translation>
     </message>
+    <message id="system_proxy_manual_title">
+        <source>Point your applications at Tarnwick VPN</source>
+        <translation>Anwendungen über Tarnwick VPN leiten</translation>
+    </message>
+    <message id="system_proxy_manual_hint">
+        <source>This desktop's proxy settings could not be set. To send an application's traffic through the tunnel, set its proxy to SOCKS5 127.0.0.1:10801 or HTTP 127.0.0.1:10808.</source>
+        <translation>Die Proxy-Einstellungen dieses Desktops konnten nicht gesetzt werden. Damit eine Anwendung den Tunnel nutzt, stellen Sie ihren Proxy auf SOCKS5 127.0.0.1:10801 oder HTTP 127.0.0.1:10808.</translation>
+    </message>
+    <message id="system_proxy_manual_ok">
+        <source>Got it</source>
+        <translation>Verstanden</translation>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

@@ -421,6 +421,17 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
         <source>Send Feedback</source>
         <translation>Envoyer le commentaire</translation>
     </message>
+    <message id="system_proxy_manual_title">
+        <source>Point your applications at Tarnwick VPN</source>
+        <translation>Dirigez vos applications vers Tarnwick VPN</translation>
+    </message>
+    <message id="system_proxy_manual_hint">
+        <source>This desktop's proxy settings could not be set. To send an application's traffic through the tunnel, set its proxy to SOCKS5 127.0.0.1:10801 or HTTP 127.0.0.1:10808.</source>
+        <translation>Les réglages de proxy de ce bureau n'ont pas pu être modifiés. Pour faire passer le trafic d'une application par le tunnel, réglez son proxy sur SOCKS5 127.0.0.1:10801 ou HTTP 127.0.0.1:10808.</translation>
+    </message>
+    <message id="system_proxy_manual_ok">
+        <source>Got it</source>
+        <translation>J'ai compris</translation>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

@@ -421,6 +421,17 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Send Feedback</source>
         <translation>フィードバックを送信</translation>
     </message>
+    <message id="system_proxy_manual_title">
+        <source>Point your applications at Tarnwick VPN</source>
+        <translation>アプリを Tarnwick VPN 経由にする</translation>
+    </message>
+    <message id="system_proxy_manual_hint">
+        <source>This desktop's proxy settings could not be set. To send an application's traffic through the tunnel, set its proxy to SOCKS5 127.0.0.1:10801 or HTTP 127.0.0.1:10808.</source>
+        <translation>このデスクトップのプロキシ設定を変更できませんでした。アプリの通信をトンネル経由にするには、そのアプリのプロキシを SOCKS5 127.0.0.1:10801 または HTTP 127.0.0.1:10808 に設定してください。</translation>
+    </message>
+    <message id="system_proxy_manual_ok">
+        <source>Got it</source>
+        <translation>了解</translation>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

@@ -421,6 +421,17 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Send Feedback</source>
         <translation>피드백 보내기</translation>
     </message>
+    <message id="system_proxy_manual_title">
+        <source>Point your applications at Tarnwick VPN</source>
+        <translation>앱이 Tarnwick VPN을 거치게 하기</translation>
+    </message>
+    <message id="system_proxy_manual_hint">
+        <source>This desktop's proxy settings could not be set. To send an application's traffic through the tunnel, set its proxy to SOCKS5 127.0.0.1:10801 or HTTP 127.0.0.1:10808.</source>
+        <translation>이 데스크톱의 프록시 설정을 변경하지 못했습니다. 앱의 트래픽이 터널을 거치게 하려면 앱의 프록시를 SOCKS5 127.0.0.1:10801 또는 HTTP 127.0.0.1:10808로 설정하세요.</translation>
+    </message>
+    <message id="system_proxy_manual_ok">
+        <source>Got it</source>
+        <translation>확인했습니다</translation>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

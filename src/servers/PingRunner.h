@@ -30,7 +30,8 @@ public:
 
     /**
      * Starts `count` echo requests to `host`, one a second, each waited for up to a second.
-     * Gives no run when none could be started (a host that is not a plain address or name).
+     * Gives no run when none could be started (a host that is not a plain address or name, or
+     * too many runs at once).
      */
     virtual std::unique_ptr<PingRun> start(const QString &host, int count) = 0;
 };

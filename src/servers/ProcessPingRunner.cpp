@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 
@@ -19,8 +21,9 @@ namespace {
 class ProcessPingRun final : public PingRun
 {
 public:
-    explicit ProcessPingRun(PingOutputStyle style) : m_reader(style)
+    ProcessPingRun(PingOutputStyle style, std::shared_ptr<int> runs) : m_reader(style), m_runs(std::move(runs))
     {
+        ++*m_runs;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardInputFile(QProcess::nullDevice());
         connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(); });
@@ -29,6 +32,8 @@ public:
             emitAll(m_reader.finish());
         });
     }
+
+    ~ProcessPingRun() override { --*m_runs; }
 
     QProcess &process() { return m_process; }
 
@@ -76,6 +81,7 @@ private:
 
     QProcess m_process;
     PingOutputReader m_reader;
+    std::shared_ptr<int> m_runs;
     bool m_interrupted = false;
 };
 
@@ -91,16 +97,19 @@ PingTool PingTool::system()
 #endif
 }
 
-ProcessPingRunner::ProcessPingRunner(PingTool tool)
-    : m_tool(std::move(tool)), m_environment(QProcessEnvironment::systemEnvironment())
+ProcessPingRunner::ProcessPingRunner(PingTool tool, int maxRuns)
+    : m_tool(std::move(tool)), m_environment(QProcessEnvironment::systemEnvironment()), m_maxRuns(maxRuns)
 {
 #ifdef Q_OS_UNIX
-    // Each run holds two descriptors, and a probe runs one per catalogue server: the usual soft
-    // limit of 1024 would leave the servers after the first five hundred without replies. The
-    // event loop polls rather than selects, so any number of descriptors is fine.
+    // Each run holds two descriptors: the usual soft limit of 1024 would leave the servers after
+    // the first five hundred without replies. The event loop polls rather than selects, so any
+    // number of descriptors is fine; the rest of the client keeps a reserve.
+    constexpr rlim_t descriptorsPerRun = 2;
+    constexpr rlim_t reserve = 512;
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
+    const rlim_t wanted = rlim_t(maxRuns) * descriptorsPerRun + reserve;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 #endif
@@ -127,7 +136,9 @@ std::unique_ptr<PingRun> ProcessPingRunner::start(const QString &host, int count
         qWarning() << "Not pinging a server whose address is not a plain host:" << host.left(64);
         return nullptr;
     }
-    auto run = std::make_unique<ProcessPingRun>(m_tool.style);
+    if (*m_runs >= m_maxRuns)
+        return nullptr;
+    auto run = std::make_unique<ProcessPingRun>(m_tool.style, m_runs);
     QProcess &process = run->process();
     process.setProcessEnvironment(m_environment);
 #ifdef Q_OS_WIN

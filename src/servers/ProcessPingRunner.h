@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 /** @brief The ping program to run and the output form it writes. */
 struct PingTool
@@ -20,8 +21,10 @@ struct PingTool
 
 /**
  * @brief Runs the ping tool as a process per run, with an argument list: no shell reads a host.
- * On Unix it raises the process's soft limit of open files to the hard limit, so that a probe
- * of a big catalogue can hold a process per server.
+ * At most `maxRuns` runs exist at once, whatever the catalogue's size: beyond that `start` gives
+ * no run (so that server gets no replies) until one is gone. On Unix it raises the process's
+ * soft limit of open files as far as those runs need, so that a probe of a thousand servers
+ * can hold a process per server.
  *
  * A host must pass `isSafeHost` before any process starts. Stopping a run interrupts the
  * process (SIGINT, so that the tool ends its output cleanly), kills it when it has not ended
@@ -30,7 +33,10 @@ struct PingTool
 class ProcessPingRunner : public PingRunner
 {
 public:
-    explicit ProcessPingRunner(PingTool tool = PingTool::system());
+    /** Above a thousand, so that a catalogue of a thousand servers is probed all at once. */
+    static constexpr int defaultMaxRuns = 1100;
+
+    explicit ProcessPingRunner(PingTool tool = PingTool::system(), int maxRuns = defaultMaxRuns);
 
     std::unique_ptr<PingRun> start(const QString &host, int count) override;
 
@@ -45,4 +51,7 @@ public:
 private:
     PingTool m_tool;
     QProcessEnvironment m_environment;
+    int m_maxRuns;
+    /** Runs that exist now; shared with each run, which counts itself out when it goes. */
+    std::shared_ptr<int> m_runs = std::make_shared<int>(0);
 };

@@ -5,6 +5,7 @@
 #include "account/SubscriptionController.h"
 #include "core/Delays.h"
 #include "device/DeviceIdentifierManager.h"
+#include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
@@ -25,14 +26,15 @@ Outcome<bool> exception(const QString &text)
 
 ConnectionController::ConnectionController(SelectedServerController &selection, SubscriptionController &subscription,
                                            ServerController &servers, VpnBridge &bridge, DeviceIdentifierManager &devices,
-                                           const Translations &translations, QObject *parent)
+                                           const Translations &translations, const SettingsStore &settings, QObject *parent)
     : QObject(parent),
       m_selection(selection),
       m_subscription(subscription),
       m_servers(servers),
       m_bridge(bridge),
       m_devices(devices),
-      m_translations(translations)
+      m_translations(translations),
+      m_settings(settings)
 {
 }
 
@@ -41,6 +43,7 @@ void ConnectionController::start()
     QObject::connect(&m_bridge, &VpnBridge::statusEvent, this, [this](const StatusEvent &event) {
         if (m_statusListener)
             m_statusListener(event);
+        checkSystemProxy(event);
     });
 }
 
@@ -114,7 +117,7 @@ QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
     const TunnelConfig config = TunnelConfig::signedFor(address.ip, address.port, identifier.value());
     // Known before the service answers: its status events may come ahead of the answer.
     m_startedAddress = address;
-    const StartResult started = co_await m_bridge.start(config.toText());
+    const StartResult started = co_await m_bridge.start(config.toText(), m_settings.systemProxyEnabled().value_or(true));
     if (started.started)
         co_return Outcome<bool>(true);
     if (started.refusedByService)
@@ -125,4 +128,13 @@ QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
 void ConnectionController::disconnect()
 {
     m_bridge.stop();
+}
+
+void ConnectionController::checkSystemProxy(const StatusEvent &event)
+{
+    if (m_systemProxyHintShown || event.status != VpnStatus::Connected || event.systemProxy != false
+        || !m_settings.systemProxyEnabled().value_or(true))
+        return;
+    m_systemProxyHintShown = true;
+    Q_EMIT systemProxyNotSet();
 }

@@ -13,6 +13,7 @@
 class DeviceIdentifierManager;
 class SelectedServerController;
 class ServerController;
+class SettingsStore;
 class SubscriptionController;
 class Translations;
 class VpnBridge;
@@ -33,7 +34,7 @@ public:
 
     ConnectionController(SelectedServerController &selection, SubscriptionController &subscription,
                          ServerController &servers, VpnBridge &bridge, DeviceIdentifierManager &devices,
-                         const Translations &translations, QObject *parent = nullptr);
+                         const Translations &translations, const SettingsStore &settings, QObject *parent = nullptr);
 
     /** Start-up step: listens to the tunnel service's status events for the life of the process. */
     void start();
@@ -51,9 +52,17 @@ public:
     /** The server of the last tunnel handed to the service, the automatic entry resolved; none before. */
     const std::optional<Address> &startedAddress() const { return m_startedAddress; }
 
+Q_SIGNALS:
+    /**
+     * Once per run: the tunnel is up but the desktop's applications were not pointed at it,
+     * though the preference asks for it (no known desktop); the user needs to be told how.
+     */
+    void systemProxyNotSet();
+
 private:
     QCoro::Task<Outcome<bool>> startTunnelToFirstServer();
     QString translate(const char *key) const;
+    void checkSystemProxy(const StatusEvent &event);
 
     SelectedServerController &m_selection;
     SubscriptionController &m_subscription;
@@ -61,6 +70,8 @@ private:
     VpnBridge &m_bridge;
     DeviceIdentifierManager &m_devices;
     const Translations &m_translations;
+    const SettingsStore &m_settings;
     StatusListener m_statusListener;
     std::optional<Address> m_startedAddress;
+    bool m_systemProxyHintShown = false;
 };

@@ -31,13 +31,16 @@ VpnBridge::~VpnBridge()
 
 VpnEndpoint VpnBridge::defaultEndpoint()
 {
-    return {ChannelMessage::socketPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld"))};
+    const auto socketPath = ChannelMessage::socketPath();
+    return {socketPath.value_or(QString()), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld")),
+            socketPath.error()};
 }
 
-QCoro::Task<StartResult> VpnBridge::start(QString config)
+QCoro::Task<StartResult> VpnBridge::start(QString config, bool setSystemProxy)
 {
     QJsonObject arguments;
     arguments.insert(QStringLiteral("config"), config);
+    arguments.insert(QStringLiteral("systemProxy"), setSystemProxy);
     const Answer answer = co_await request(QStringLiteral("start"), arguments, startLimit);
     co_return StartResult{answer.reply.ok(), answer.refused, answer.reply.error()};
 }
@@ -95,6 +98,8 @@ QCoro::Task<Outcome<void>> VpnBridge::ensureOpen()
 
 QCoro::Task<Outcome<void>> VpnBridge::open()
 {
+    if (!m_endpoint.unusable.isEmpty())
+        co_return Outcome<void>::failure(m_endpoint.unusable);
     if (!co_await tryConnect()) {
         if (m_endpoint.servicePath.isEmpty() || !QFileInfo(m_endpoint.servicePath).isExecutable())
             co_return Outcome<void>::failure(QStringLiteral("The tunnel service is not installed"));

@@ -19,8 +19,15 @@ class QLocalSocket;
 /** @brief Where the tunnel service's channel is and which program provides it. */
 struct VpnEndpoint
 {
+    VpnEndpoint() = default;
+    VpnEndpoint(QString socketPath, QString servicePath, QString unusable = {})
+        : socketPath(std::move(socketPath)), servicePath(std::move(servicePath)), unusable(std::move(unusable))
+    {
+    }
+
     QString socketPath;  ///< the channel "vpn_plugin"
     QString servicePath; ///< started when nobody listens on the channel; empty: never start one
+    QString unusable;    ///< why the channel has no safe place, if so; every request then fails with it
 };
 
 /** @brief How a "start" ended: taken, refused by the service with its own message, or failed on the way. */
@@ -51,8 +58,8 @@ public:
     /** The channel in the user's runtime directory and the tunnel service beside this program. */
     static VpnEndpoint defaultEndpoint();
 
-    /** Hands the configuration text to the service. */
-    QCoro::Task<StartResult> start(QString config);
+    /** Hands the configuration text to the service, and whether it points the desktop's proxy settings at the tunnel. */
+    QCoro::Task<StartResult> start(QString config, bool setSystemProxy = true);
     QCoro::Task<Outcome<void>> stop();
     QCoro::Task<Outcome<StatusEvent>> getStatus();
 

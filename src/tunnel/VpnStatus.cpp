@@ -21,10 +21,13 @@ std::optional<StatusEvent> StatusEvent::fromMap(const QJsonObject &map)
     const auto status = JsonReader::integerPart(map.value(QStringLiteral("status")));
     if (!status || *status < 0 || *status > 2 || double(*status) != map.value(QStringLiteral("status")).toDouble())
         return std::nullopt;
-    StatusEvent event{VpnStatus(*status), std::nullopt};
+    StatusEvent event{VpnStatus(*status), std::nullopt, std::nullopt};
     const QJsonValue error = map.value(QStringLiteral("error"));
     if (error.isString())
         event.error = error.toString();
+    const QJsonValue systemProxy = map.value(QStringLiteral("systemProxy"));
+    if (systemProxy.isBool())
+        event.systemProxy = systemProxy.toBool();
     return event;
 }
 
@@ -33,6 +36,8 @@ QJsonObject StatusEvent::toMap() const
     QJsonObject map{{QStringLiteral("status"), int(status)}};
     if (error)
         map.insert(QStringLiteral("error"), *error);
+    if (systemProxy)
+        map.insert(QStringLiteral("systemProxy"), *systemProxy);
     return map;
 }
 

@@ -41,8 +41,10 @@ struct StatusEvent
 {
     VpnStatus status = VpnStatus::Disconnected;
     std::optional<QString> error;
+    /** While connected: whether the desktop's applications were pointed at the tunnel. */
+    std::optional<bool> systemProxy = std::nullopt;
 
-    /** Reads {"status":0..2,"error":"…"}; none when "status" is missing or out of range. */
+    /** Reads {"status":0..2,"error":"…","systemProxy":bool}; none when "status" is missing or out of range. */
     static std::optional<StatusEvent> fromMap(const QJsonObject &map);
     QJsonObject toMap() const;
     QString toString() const;

@@ -196,10 +196,14 @@ StatusEvent startAndSettle(VpnBridge &bridge, QList<StatusEvent> &events, const 
     return events.isEmpty() ? StatusEvent{} : events.last();
 }
 
-CurlResult runCurl(const QStringList &arguments)
+CurlResult runCurl(const QStringList &arguments, const QString &asUser)
 {
+    const QStringList curl = QStringList{"curl", "-sS", "--max-time", "20"} + arguments;
     QProcess process;
-    process.start(QStringLiteral("curl"), QStringList{"-sS", "--max-time", "20"} + arguments);
+    if (asUser.isEmpty())
+        process.start(curl.first(), curl.mid(1));
+    else
+        process.start(QStringLiteral("runuser"), QStringList{"-u", asUser, "--"} + curl);
     if (!process.waitForStarted())
         return {};
     QDeadlineTimer deadline(30000);

@@ -107,9 +107,10 @@ struct CurlResult
 
 /**
  * Runs curl ("-sS --max-time 20", then `arguments`) while the test's event loop keeps serving
- * the web server; gives up after 30 s.
+ * the web server; gives up after 30 s. With `asUser`, curl runs as that user (through runuser,
+ * which needs root).
  */
-CurlResult runCurl(const QStringList &arguments);
+CurlResult runCurl(const QStringList &arguments, const QString &asUser = {});
 
 class VpnBridge;
 struct StatusEvent;

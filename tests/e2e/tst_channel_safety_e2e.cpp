@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 namespace {
 
 const TunnelConfig::Keys sandboxKeys{QStringLiteral("sAnd-C0de:K3y!for.the#local*relays$38c"),
@@ -31,6 +33,30 @@ bool makeEnterable(const QString &dir)
     return QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
                                           | QFile::ReadGroup | QFile::ExeGroup);
 }
+
+/** An environment variable of this process set as in `environment` until the end of its scope. */
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QProcessEnvironment &environment)
+        : m_name(name), m_saved(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(environment.contains(QLatin1String(name)) ? std::optional(environment.value(QLatin1String(name)).toUtf8()) : std::nullopt);
+    }
+    ~ScopedVariable() { set(m_saved); }
+
+private:
+    void set(const std::optional<QByteArray> &value) const
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+
+    const char *m_name;
+    std::optional<QByteArray> m_saved;
+};
 
 } // namespace
 
@@ -110,6 +136,61 @@ private Q_SLOTS:
 
         QVERIFY(impostor.waitForFinished(5000));
         QCOMPARE(impostor.readAll().trimmed(), QByteArray("received 0"));
+    }
+
+    void noChannelWithoutAPrivateRuntimeDirectory_data()
+    {
+        QTest::addColumn<bool>("squatted"); // else XDG_RUNTIME_DIR is relative
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("XDG_RUNTIME_DIR relative") << false << "the runtime directory \"relative-runtime\" is not an absolute path";
+        QTest::addRow("XDG_RUNTIME_DIR unset, the fallback in TMPDIR taken by another user")
+            << true << "there is no private runtime directory; set XDG_RUNTIME_DIR to a directory that only you can use (mode 0700)";
+    }
+
+    void noChannelWithoutAPrivateRuntimeDirectory()
+    {
+        QFETCH(bool, squatted);
+        QFETCH(QString, reason);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (squatted) {
+            if (geteuid() != 0)
+                QSKIP("acting as another user needs root");
+            // The directory that Qt falls back to, made first by "nobody".
+            const QString fallback = scratch.filePath(QStringLiteral("runtime-root"));
+            QVERIFY(QDir().mkdir(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QCOMPARE(QProcess::execute(QStringLiteral("chown"), {"nobody", fallback}), 0);
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+        } else {
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("relative-runtime"));
+        }
+        const QString expected = QStringLiteral("The tunnel service's channel has no safe place: ") + reason;
+
+        // The service refuses to open its channel.
+        QProcess service;
+        service.setProcessEnvironment(environment);
+        service.setWorkingDirectory(scratch.path());
+        service.start(QStringLiteral(TARNWICK_TUNNELD), QStringList());
+        QVERIFY(service.waitForFinished(10000));
+        QCOMPARE(service.exitCode(), 1);
+        const QString said = QString::fromUtf8(service.readAllStandardError());
+        QVERIFY2(said.contains(expected), qPrintable(said));
+
+        // The client sends nothing and says why.
+        const QString savedCurrent = QDir::currentPath();
+        QDir::setCurrent(scratch.path());
+        VpnEndpoint endpoint;
+        {
+            const ScopedVariable runtime("XDG_RUNTIME_DIR", environment), temp("TMPDIR", environment);
+            endpoint = VpnBridge::defaultEndpoint();
+        }
+        QDir::setCurrent(savedCurrent);
+        VpnBridge bridge(endpoint);
+        const auto status = await(bridge.getStatus());
+        QVERIFY(!status.ok());
+        QCOMPARE(status.error(), expected);
     }
 
     void tenThousandBadMessagesCloseOnlyTheirOwnConnections()

@@ -6,6 +6,7 @@
 #include "desktop/DesktopPresence.h"
 #include "desktop/TrayIcon.h"
 #include "desktop/XdgAutostart.h"
+#include "device/SettingsStore.h"
 #include "screens/main/ConnectSwitch.h"
 #include "servers/ServerController.h"
 #include "support/ClientFixture.h"
@@ -165,6 +166,20 @@ private Q_SLOTS:
         launch.trigger();
         QVERIFY(!launch.isChecked());
         QVERIFY(!QFile::exists(autostartEntry()));
+    }
+
+    void theSystemProxyItemKeepsItsPreference()
+    {
+        {
+            DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+            QAction &systemProxy = client.action("traySystemProxy");
+            QCOMPARE(systemProxy.text(), QStringLiteral("Set the system proxy when connected"));
+            QVERIFY(systemProxy.isChecked()); // on unless the user turned it off
+            systemProxy.trigger();
+            QCOMPARE(Registry::instance().get<SettingsStore>().systemProxyEnabled().value_or(true), false);
+        }
+        DesktopClient next(QStringLiteral("en_US"), QUrl(), tunnel());
+        QVERIFY(!next.action("traySystemProxy").isChecked());
     }
 
     void aLaunchAtLoginThatCannotBeWrittenSaysWhy()

@@ -221,6 +221,64 @@ private Q_SLOTS:
         QVERIFY(!answer.message.isEmpty());
     }
 
+    void aTokenServesOnlyTheDeviceThatSignedIn()
+    {
+        auto &client = device(QStringLiteral("token-owner-machine"));
+        const auto login = signIn(client, QStringLiteral("token-owner@example.test"));
+        QVERIFY2(login.ok(), qPrintable(login.error()));
+        const QByteArray token = login->token.toUtf8();
+        const QString path = QStringLiteral("/v2/account/getUserProfile");
+        QCOMPARE(m_caller->post(path, ServiceCaller::common(QStringLiteral("token-thief-uid")), token).code, 401);
+        QCOMPARE(m_caller->post(path, ServiceCaller::common(client.uid()), token).code, 0);
+    }
+
+    void unbindingAnotherDeviceSignsItOut()
+    {
+        const QString email = QStringLiteral("lost-laptop@example.test");
+        auto &owner = device(QStringLiteral("kept-machine"));
+        auto &lost = device(QStringLiteral("lost-machine"));
+        QVERIFY(signIn(owner, email).ok());
+        const auto lostLogin = signIn(lost, email);
+        QVERIFY(lostLogin.ok());
+
+        const QString ownerToken = await(owner.settings.token());
+        const Answer unbound = m_caller->post(QStringLiteral("/v2/account/unBindDevice"),
+                                              ServiceCaller::with(ServiceCaller::common(owner.uid()), "unBindUid", lost.uid()), ownerToken.toUtf8());
+        QCOMPARE(unbound.code, 0);
+        QCOMPARE(unbound.data, QJsonValue(true));
+
+        const auto lostProfile = await(lost.accounts.getUserProfile(lost.common()));
+        QVERIFY(!lostProfile.ok());
+        QCOMPARE(lost.signInRejections, 1);
+        QVERIFY(await(owner.accounts.getUserProfile(owner.common())).ok());
+    }
+
+    void codesAreMailedOnlySoOftenPerAddressAndPerClient()
+    {
+        // A sandbox of its own: this spends the budget of the only client address, 127.0.0.1.
+        SandboxProcess sandbox;
+        QString error;
+        QVERIFY2(sandbox.start(&error), qPrintable(error));
+        ServiceCaller caller(sandbox.siteRoot());
+        const auto sendCode = [&caller](const QString &email) {
+            return caller.post(QStringLiteral("/v2/account/sendCode"),
+                               ServiceCaller::with(ServiceCaller::common(QStringLiteral("mailing-machine")), "email", email));
+        };
+        const QString busy = QStringLiteral("busy@example.test");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(sendCode(busy).code, 0);
+        const Answer refused = sendCode(busy);
+        QCOMPARE(refused.code, 1005);
+        QCOMPARE(refused.message, QStringLiteral("Too many codes were asked for; please wait 15 minutes and try again"));
+        QCOMPARE(sandbox.latestCode(busy).size(), 6);
+
+        // Other addresses from the same client, until the client's own budget of twenty is spent.
+        for (int i = 0; i < 14; ++i)
+            QCOMPARE(sendCode(QStringLiteral("other%1@example.test").arg(i)).code, 0);
+        QCOMPARE(sendCode(QStringLiteral("fresh@example.test")).code, 1005);
+        QCOMPARE(sandbox.latestCode(QStringLiteral("fresh@example.test")), QString());
+    }
+
     void relaysListenWhereTheListSaysWithTheTrustedCertificate()
     {
         auto &client = device(QStringLiteral("relay-machine"));

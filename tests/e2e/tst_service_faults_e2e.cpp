@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         // A service that the client starts itself opens its channel in the runtime directory.
         qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
-        QCOMPARE(ChannelMessage::socketPath(), socketPath());
+        QCOMPARE(ChannelMessage::socketPath().value_or(QString()), socketPath());
     }
 
     void cleanup() { Delays::setScale(1.0); }

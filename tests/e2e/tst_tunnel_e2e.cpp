@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 const TunnelConfig::Keys sandboxKeys{QStringLiteral("sAnd-C0de:K3y!for.the#local*relays$38c"),
@@ -402,6 +404,31 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
         QCOMPARE(exchange(port, bytes), answer);
+        QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+    void otherUsersAreClosedOutOfTheProxies_data()
+    {
+        QTest::addColumn<QStringList>("proxy");
+        QTest::addRow("socks5") << QStringList{"--socks5-hostname", "127.0.0.1:10801"};
+        QTest::addRow("http, request forwarded") << QStringList{"-x", "http://127.0.0.1:10808"};
+        QTest::addRow("http, CONNECT tunnel") << QStringList{"-p", "-x", "http://127.0.0.1:10808"};
+    }
+
+    void otherUsersAreClosedOutOfTheProxies()
+    {
+        QFETCH(QStringList, proxy);
+        if (geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
+        const int before = m_web.connections();
+        const auto stranger = runCurl(proxy + QStringList{webUrl()}, QStringLiteral("nobody"));
+        QVERIFY(stranger.exitCode != 0);
+        QVERIFY(stranger.body.isEmpty());
+        QCOMPARE(m_web.connections(), before);
+        // The service's own user still gets through, and the tunnel stays up.
+        QCOMPARE(runCurl(proxy + QStringList{webUrl()}).body.size(), m_web.body().size());
+        QCOMPARE(m_web.connections(), before + 1);
         QCOMPARE(m_events.last().status, VpnStatus::Connected);
     }
 

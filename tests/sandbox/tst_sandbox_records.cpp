@@ -1,4 +1,6 @@
+#include "DataDirectory.h"
 #include "core/Delays.h"
+#include "service/RequestBudget.h"
 #include "store/AccountRecords.h"
 #include "store/Database.h"
 #include "store/DeviceRecords.h"
@@ -6,15 +8,19 @@
 #include "store/SignInCodes.h"
 #include "SubscriptionGate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 namespace {
-constexpr qint64 day = 24 * 60 * 60 * 1000;
+constexpr qint64 hour = 60 * 60 * 1000;
+constexpr qint64 day = 24 * hour;
 constexpr qint64 now = 1'800'000'000'000;
 
 /** A fresh database in a temporary directory, with the clock held at `now`. */
@@ -171,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(token);
         QVERIFY(store.accounts.remove(*store.accounts.findById(account.id), now + day));
         QVERIFY(!store.accounts.findById(account.id));
-        QVERIFY(!store.sessions.accountFor(token->toLatin1()));
+        QVERIFY(!store.sessions.accountFor(token->toLatin1(), QStringLiteral("owner"), now + day));
         const auto owner = store.devices.find(QStringLiteral("owner"));
         QCOMPARE(owner->expiryMs, now + 20 * day);  // its own time stays with it
         QVERIFY(!owner->accountId);
@@ -246,17 +252,152 @@ private Q_SLOTS:
         const auto second = store.sessions.start(account->id, QStringLiteral("uid-1"), now);
         QVERIFY(first && second && *first != *second);
         QVERIFY(first->size() >= 43);
-        QCOMPARE(store.sessions.accountFor(first->toLatin1()), account->id);
-        QVERIFY(!store.sessions.accountFor(QByteArray()));
-        QVERIFY(!store.sessions.accountFor(first->toLatin1() + 'x'));
+        const QString uid = QStringLiteral("uid-1");
+        QCOMPARE(store.sessions.accountFor(first->toLatin1(), uid, now), account->id);
+        QVERIFY(!store.sessions.accountFor(QByteArray(), uid, now));
+        QVERIFY(!store.sessions.accountFor(first->toLatin1() + 'x', uid, now));
 
         auto stored = store.database.select(QStringLiteral("SELECT token_sha256 FROM sessions"));
         while (stored && stored->next())
             QVERIFY(stored->value(0).toString() != *first && stored->value(0).toString() != *second);
 
         store.sessions.end(first->toLatin1());
-        QVERIFY(!store.sessions.accountFor(first->toLatin1()));
-        QCOMPARE(store.sessions.accountFor(second->toLatin1()), account->id);
+        QVERIFY(!store.sessions.accountFor(first->toLatin1(), uid, now));
+        QCOMPARE(store.sessions.accountFor(second->toLatin1(), uid, now), account->id);
+    }
+
+    void wrongTriesAcrossCodesAreCappedPerHour()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const QString email = QStringLiteral("a@example.test");
+        QString error;
+        // Fresh codes bring no fresh guesses: the tries of two codes spend the address's hour.
+        for (int i = 0; i < SignInCodes::maxWrongTriesPerHour; ++i) {
+            if (i % SignInCodes::maxTries == 0)
+                QVERIFY2(store.codes.issue(email, now + i, &error), qPrintable(error));
+            QCOMPARE(store.codes.check(email, QStringLiteral("wrong"), now + i).result, SignInCodes::Check::Wrong);
+        }
+        const auto right = store.codes.issue(email, now + 100, &error);
+        QVERIFY(right);
+        QCOMPARE(store.codes.check(email, *right, now + 100).result, SignInCodes::Check::TooManyTries);
+
+        // Another address is not held back.
+        const auto other = store.codes.issue(QStringLiteral("b@example.test"), now + 100, &error);
+        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), *other, now + 100).result, SignInCodes::Check::Accepted);
+
+        // Once the first wrong tries are an hour old, the address may try again.
+        const auto later = store.codes.issue(email, now + hour + 1, &error);
+        QCOMPARE(store.codes.check(email, *later, now + hour + 1).result, SignInCodes::Check::Accepted);
+    }
+
+    void wrongTriesLeftCountTheHoursCap()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const QString email = QStringLiteral("a@example.test");
+        QString error;
+        for (int i = 0; i < SignInCodes::maxTries + 3; ++i) {
+            if (i % SignInCodes::maxTries == 0)
+                QVERIFY(store.codes.issue(email, now, &error));
+            store.codes.check(email, QStringLiteral("wrong"), now);
+        }
+        QVERIFY(store.codes.issue(email, now, &error));
+        // Two wrong tries of the hour remain, though the new code alone would allow five.
+        QCOMPARE(store.codes.check(email, QStringLiteral("wrong"), now).triesLeft, 1);
+    }
+
+    void sessionsServeOnlyTheirDeviceAndEnd()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const auto account = store.accounts.findOrAdd(QStringLiteral("a@example.test"), now);
+        const QString uid = QStringLiteral("uid-1");
+        const QByteArray token = store.sessions.start(account->id, uid, now)->toLatin1();
+        const qint64 lifetime = Sessions::lifetime.count();
+
+        QCOMPARE(store.sessions.accountFor(token, uid, now + lifetime - 1), account->id);
+        QVERIFY(!store.sessions.accountFor(token, QStringLiteral("uid-2"), now));
+        QVERIFY(!store.sessions.accountFor(token, uid, now + lifetime));
+        // An expired session is gone for good, whatever the clock says next.
+        QVERIFY(!store.sessions.accountFor(token, uid, now));
+    }
+
+    void endingADevicesSessionsKeepsTheAskingOne()
+    {
+        Store store;
+        QVERIFY(store.opened);
+        const auto account = store.accounts.findOrAdd(QStringLiteral("a@example.test"), now);
+        const auto otherAccount = store.accounts.findOrAdd(QStringLiteral("b@example.test"), now);
+        const QString asker = QStringLiteral("asker"), unbound = QStringLiteral("unbound");
+        const QByteArray askerToken = store.sessions.start(account->id, asker, now)->toLatin1();
+        const QByteArray unboundTokens[] = {store.sessions.start(account->id, unbound, now)->toLatin1(),
+                                            store.sessions.start(account->id, unbound, now)->toLatin1()};
+        const QByteArray elsewhere = store.sessions.start(otherAccount->id, unbound, now)->toLatin1();
+
+        QVERIFY(store.sessions.endForDevice(account->id, unbound, askerToken));
+        for (const QByteArray &token : unboundTokens)
+            QVERIFY(!store.sessions.accountFor(token, unbound, now));
+        QCOMPARE(store.sessions.accountFor(askerToken, asker, now), account->id);
+        QCOMPARE(store.sessions.accountFor(elsewhere, unbound, now), otherAccount->id);
+
+        // A device that unbinds itself keeps the session it asked with.
+        QVERIFY(store.sessions.endForDevice(account->id, asker, askerToken));
+        QCOMPARE(store.sessions.accountFor(askerToken, asker, now), account->id);
+    }
+
+    void requestBudgetsSlideWithTime()
+    {
+        RequestBudget budget(3, std::chrono::minutes(15));
+        constexpr qint64 minute = 60 * 1000;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(budget.take(QStringLiteral("a"), now + i * minute));
+        QVERIFY(!budget.take(QStringLiteral("a"), now + 3 * minute));
+        QVERIFY(budget.take(QStringLiteral("b"), now + 3 * minute));
+        // A refused request is not counted: the first one's slot frees fifteen minutes after it.
+        QVERIFY(!budget.take(QStringLiteral("a"), now + 15 * minute - 1));
+        QVERIFY(budget.take(QStringLiteral("a"), now + 15 * minute));
+        QVERIFY(!budget.take(QStringLiteral("a"), now + 15 * minute));
+    }
+
+    void dataDirectoryModeIsSetOnlyWhenMade_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("modeBefore");
+        QTest::addColumn<int>("modeAfter");
+        QTest::addRow("missing: made owner-only") << false << 0 << 0700;
+        QTest::addRow("existing, open to all: left open") << true << 0755 << 0755;
+        QTest::addRow("existing, shared like /tmp: left shared") << true << 01777 << 01777;
+    }
+
+    void dataDirectoryModeIsSetOnlyWhenMade()
+    {
+        QFETCH(bool, exists);
+        QFETCH(int, modeBefore);
+        QFETCH(int, modeAfter);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString path = base.filePath(QStringLiteral("parent/data"));
+        if (exists) {
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(modeBefore)), 0);
+        }
+        const auto prepared = prepareDataDir(path);
+        QVERIFY2(prepared.ok(), qPrintable(prepared.error()));
+        QCOMPARE(prepared.value(), path);
+        struct stat status{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), modeAfter);
+    }
+
+    void dataDirectoryInTheWayOfAFileIsRefused()
+    {
+        QTemporaryDir base;
+        QFile file(base.filePath(QStringLiteral("data")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const auto prepared = prepareDataDir(file.fileName());
+        QVERIFY(!prepared.ok());
+        QCOMPARE(prepared.error(), QStringLiteral("cannot create the data directory ") + file.fileName());
     }
 };
 

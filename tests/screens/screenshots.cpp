@@ -1,4 +1,4 @@
-// Renders each screen of the client, in English and in French, to PNG files: the pictures the
+// Renders each screen of the client, in English, French and Arabic, to PNG files: the pictures the
 // README shows and reviewers compare with the screens' descriptions.
 
 #include "SandboxProcess.h"
@@ -9,6 +9,7 @@
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
+#include "tunnel/ConnectionController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +52,10 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
             qWarning("The sandbox's servers did not arrive");
         client.settle();
         save(window, prefix + "main.png");
+        // Connected on a desktop whose proxy settings the service cannot set.
+        Q_EMIT Registry::instance().get<ConnectionController>().systemProxyNotSet();
+        save(window, prefix + "system-proxy-hint.png");
+        Registry::instance().get<Navigator>().closeScreen();
         Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
     }
@@ -158,7 +163,7 @@ int main(int argc, char *argv[])
     QString error;
     if (!sandbox.start(&error))
         qFatal("The sandbox did not start: %s", qPrintable(error));
-    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
+    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR"), QStringLiteral("ar_SA")})
     {
         renderScreens(locale, outputDir, sandbox.siteRoot());
         renderAccountScreens(locale, outputDir);

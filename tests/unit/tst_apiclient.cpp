@@ -313,6 +313,30 @@ private Q_SLOTS:
         QCOMPARE(list.ok() ? texts.join(QStringLiteral("; ")) : list.error(), servers);
     }
 
+    void serverListIsTakenUpToItsCap_data()
+    {
+        QTest::addColumn<qsizetype>("count");
+        QTest::addColumn<QString>("error"); // empty: taken whole
+        QTest::addRow("at the cap") << ServerApi::maxServers << "";
+        QTest::addRow("one more") << ServerApi::maxServers + 1 << "The server list has 2001 servers; at most 2000 are taken";
+    }
+    void serverListIsTakenUpToItsCap()
+    {
+        QFETCH(qsizetype, count);
+        QFETCH(QString, error);
+        QByteArrayList items;
+        for (qsizetype i = 0; i < count; ++i)
+            items.append(QStringLiteral(R"({"ip":"10.0.%1.%2","port":443,"countryCode":"GB","vip":false})").arg(i / 250).arg(i % 250 + 1).toUtf8());
+        ScriptedHttpPeer peer;
+        peer.enqueue(CannedAnswer::json(R"({"code":0,"data":[)" + items.join(',') + "]}"));
+        ClientRig rig(peer.baseAddress());
+        const Outcome<QList<Address>> list = await(ServerApi(rig.client).getAll());
+        if (error.isEmpty())
+            QVERIFY2(list.ok() && list->size() == count, qPrintable(list.error()));
+        else
+            QCOMPARE(list.ok() ? QString() : list.error(), error);
+    }
+
     void tokenHeaderOnlyForATokenWithText_data()
     {
         QTest::addColumn<QString>("token");

@@ -4,11 +4,18 @@
 #include "core/Md5.h"
 #include "core/Outcome.h"
 #include "core/Registry.h"
+#include "core/RuntimeDirectory.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QObject>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +179,63 @@ private Q_SLOTS:
         QVERIFY(!failed.ok());
         QCOMPARE(failed.error(), QStringLiteral(" boom"));
         QCOMPARE(Outcome<void>::failureOf(failed).error(), QStringLiteral(" boom"));
+    }
+
+    void runtimeDirectoryMustBePrivate_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refusal"); // a part of the error text; empty: accepted
+        QTest::addRow("own, 0700") << "private" << "";
+        QTest::addRow("open to group and others, 0755") << "open" << "is open to other users (mode 0755 instead of 0700)";
+        QTest::addRow("readable by the group, 0740") << "group" << "is open to other users (mode 0740 instead of 0700)";
+        QTest::addRow("a link to a private directory") << "link" << "is not a directory";
+        QTest::addRow("a plain file") << "file" << "is not a directory";
+        QTest::addRow("missing") << "missing" << "cannot be read";
+        QTest::addRow("relative") << "relative" << "is not an absolute path";
+        QTest::addRow("empty") << "empty" << "there is no private runtime directory";
+        QTest::addRow("owned by another user") << "stranger" << "belongs to another user";
+    }
+
+    void runtimeDirectoryMustBePrivate()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, refusal);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString path = base.filePath(QStringLiteral("runtime"));
+        const auto makeDirectory = [&path](QFile::Permissions permissions) { return QDir().mkdir(path, permissions); };
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QString checked = path;
+        if (kind == QLatin1String("private")) {
+            QVERIFY(makeDirectory(ownerOnly));
+        } else if (kind == QLatin1String("open")) {
+            QVERIFY(makeDirectory(ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        } else if (kind == QLatin1String("group")) {
+            QVERIFY(makeDirectory(ownerOnly | QFile::ReadGroup));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(makeDirectory(ownerOnly));
+            checked = base.filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(path, checked));
+        } else if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setPermissions(ownerOnly));
+        } else if (kind == QLatin1String("relative")) {
+            checked = QStringLiteral("runtime");
+        } else if (kind == QLatin1String("empty")) {
+            checked.clear();
+        } else if (kind == QLatin1String("stranger")) {
+            if (geteuid() != 0)
+                QSKIP("handing a directory to another user needs root");
+            QVERIFY(makeDirectory(ownerOnly));
+            QCOMPARE(QProcess::execute(QStringLiteral("chown"), {"nobody", path}), 0);
+        }
+
+        const auto result = RuntimeDirectory::checkPrivate(checked);
+        if (refusal.isEmpty())
+            QVERIFY2(result.ok(), qPrintable(result.error()));
+        else
+            QVERIFY2(!result.ok() && result.error().contains(refusal), qPrintable(result.error()));
     }
 };
 

@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,24 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
         run.stop();
         QVERIFY(!isRunning(pid));
+    }
+
+    void runsBeyondTheCapStartNothingUntilOneIsGone()
+    {
+        qputenv("PING_STANDIN_PACE", "30");
+        ProcessPingRunner runner({standIn, PingOutputStyle::iputils}, 2);
+        std::vector<std::unique_ptr<Run>> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(std::make_unique<Run>(runner, QStringLiteral("linux-replies"), 3));
+        QVERIFY(runs[0]->run && runs[1]->run);
+        QVERIFY(!runs[2]->run);
+
+        runs[0]->stop();
+        runs[0].reset();
+        Run next(runner, QStringLiteral("linux-replies"), 3);
+        QVERIFY(next.run);
+        next.stop();
+        runs[1]->stop();
     }
 
     void unsafeHostStartsNoProcess_data()

@@ -1,27 +1,19 @@
-// Launch at login through the Run key, in Wine's registry: written, read back, replaced,
-// removed, and removed again without failing.
-
-#include "src/desktop/windows/RunKey.h"
+// The Run key entry, against Wine's registry: written, read back, replaced and removed.
+#include "src/core/windows/RunKey.h"
 #include "tests/windows/Check.h"
 
 int main()
 {
-    const std::wstring name = L"Tarnwick VPN test entry";
-    const std::wstring command = RunKey::commandFor(L"C:\\Program Files\\Tarnwick VPN\\tarnwick-vpn.exe");
-    CHECK(command == L"\"C:\\Program Files\\Tarnwick VPN\\tarnwick-vpn.exe\"");
+    const std::wstring name = L"Tarnwick VPN test";
+    const std::wstring command = L"\"C:\\Program Files\\Tarnwick VPN\\tarnwick-tunneld.exe\" --restore-system-proxy";
 
-    CHECK(RunKey::remove(name).empty());
-    CHECK(!RunKey::read(name));
-
-    CHECK(RunKey::write(name, command).empty());
-    CHECK(RunKey::read(name) == command);
-
-    const std::wstring moved = RunKey::commandFor(L"D:\\Apps\\tarnwick-vpn.exe");
-    CHECK(RunKey::write(name, moved).empty());
-    CHECK(RunKey::read(name) == moved);
-
-    CHECK(RunKey::remove(name).empty());
-    CHECK(!RunKey::read(name));
-    CHECK(RunKey::remove(name).empty());
+    CHECK(readRunKeyEntry(name).empty());
+    CHECK(writeRunKeyEntry(name, command).empty());
+    CHECK(readRunKeyEntry(name) == command);
+    CHECK(writeRunKeyEntry(name, L"other").empty());
+    CHECK(readRunKeyEntry(name) == L"other");
+    CHECK(removeRunKeyEntry(name).empty());
+    CHECK(readRunKeyEntry(name).empty());
+    CHECK(removeRunKeyEntry(name).empty()); // already gone
     return CHECK_DONE();
 }

@@ -25,6 +25,7 @@ MainModel::MainModel(QObject *parent)
     connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainModel::timeLeftTextChanged);
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainModel::locationNameChanged);
     connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainModel::connectStateChanged);
+    connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainModel::systemProxyHintRequested);
     m_switch.refreshStatus();
     // The switch follows every status itself; the screen shows the error a drop comes with.
     m_connection.setStatusListener([this](const StatusEvent &event) {

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void connectStateChanged();
     void timeLeftTextChanged();
     void locationNameChanged();
+    /** The desktop could not be pointed at the tunnel: the screen tells the user how to point applications at it. */
+    void systemProxyHintRequested();
 
 private:
     QCoro::Task<> pickLocationAndConnect();

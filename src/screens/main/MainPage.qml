@@ -18,6 +18,11 @@ Rectangle {
 
     MainModel {
         id: model
+        onSystemProxyHintRequested: Navigator.modal("notice", true, {
+            title: qsTrId("system_proxy_manual_title"),
+            message: qsTrId("system_proxy_manual_hint"),
+            buttonText: qsTrId("system_proxy_manual_ok")
+        })
     }
 
     Column {

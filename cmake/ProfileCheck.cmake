@@ -1,0 +1,53 @@
+# tarnwick_check_profile(<path> <name-variable>): reads a profile file, checks its form and sets
+# <name-variable> to its "name". Any fault, a template's placeholder included, stops with a
+# message that names the file and the field. Usable from a script (cmake -P) as well.
+
+# A placeholder in profiles/production.template.json: the field's name in capitals between @.
+set(TARNWICK_PROFILE_PLACEHOLDER "^@[A-Z_]+@$")
+
+function(tarnwick_check_profile path name_out)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "Profile file not found: ${path}")
+    endif()
+    file(READ "${path}" json)
+
+    foreach(key name serviceSite requestSalt codeKey signKey supportMailbox ukStreamingPage)
+        string(JSON type ERROR_VARIABLE error TYPE "${json}" ${key})
+        if(error OR NOT type STREQUAL "STRING")
+            message(FATAL_ERROR "Profile ${path}: \"${key}\" must be a text")
+        endif()
+        string(JSON value GET "${json}" ${key})
+        if(value MATCHES "${TARNWICK_PROFILE_PLACEHOLDER}")
+            message(FATAL_ERROR "Profile ${path}: \"${key}\" is still the template's placeholder ${value}; "
+                                "a build needs a copy of the profile with the real values (-DTARNWICK_PROFILE_FILE=...)")
+        endif()
+        set(${key} "${value}")
+    endforeach()
+
+    foreach(pair requestSalt:32 codeKey:38 signKey:39)
+        string(REPLACE ":" ";" pair "${pair}")
+        list(GET pair 0 key)
+        list(GET pair 1 length)
+        string(LENGTH "${${key}}" actual)
+        if(NOT actual EQUAL ${length})
+            message(FATAL_ERROR "Profile ${path}: \"${key}\" must be ${length} characters, not ${actual}")
+        endif()
+        if(NOT "${${key}}" MATCHES "^[]-~!#-&(-[]+$")
+            message(FATAL_ERROR "Profile ${path}: \"${key}\" must be printable ASCII without spaces, quotes or backslashes")
+        endif()
+    endforeach()
+    if(NOT serviceSite MATCHES "^https?://[^/]+/$")
+        message(FATAL_ERROR "Profile ${path}: \"serviceSite\" must be an http(s) site root ending in /")
+    endif()
+    if(NOT supportMailbox MATCHES "^[^@ ]+@[^@ ]+$")
+        message(FATAL_ERROR "Profile ${path}: \"supportMailbox\" must be an e-mail address")
+    endif()
+    if(name STREQUAL "production")
+        foreach(address IN ITEMS "${serviceSite}" "${ukStreamingPage}")
+            if(NOT address MATCHES "^https://")
+                message(FATAL_ERROR "Profile ${path}: the production profile accepts only https addresses, not ${address}")
+            endif()
+        endforeach()
+    endif()
+    set(${name_out} "${name}" PARENT_SCOPE)
+endfunction()

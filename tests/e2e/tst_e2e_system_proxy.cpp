@@ -1,0 +1,259 @@
+#include "SandboxProcess.h"
+#include "TunnelFixture.h"
+#include "support/Await.h"
+#include "support/ClientFixture.h"
+#include "support/DesktopProxyTools.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "device/SettingsStore.h"
+#include "tunnel/ConnectionController.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+ConnectionController &connection()
+{
+    return Registry::instance().get<ConnectionController>();
+}
+
+using Settings = QList<QPair<QString, QString>>;
+
+/** A user's own settings before connecting: a PAC address and their own exceptions. */
+Settings usersOwn(const QString &desktop)
+{
+    if (desktop == u"GNOME")
+        return {{"org.gnome.system.proxy:mode", "'auto'"},
+                {"org.gnome.system.proxy:autoconfig-url", "'http://wpad.example/proxy.pac'"},
+                {"org.gnome.system.proxy:ignore-hosts", "['intranet.example', 'printer.lan']"},
+                {"org.gnome.system.proxy.http:port", "3128"}};
+    return {{"ProxyType", "2"},
+            {"Proxy Config Script", "http://wpad.example/proxy.pac"},
+            {"NoProxyFor", "intranet.example,printer.lan"},
+            {"httpProxy", "http://corp-proxy.example 3128"}};
+}
+
+/** The key that says whether the desktop points at a proxy, and its value when it points at ours. */
+QPair<QString, QString> modeWhenConnected(const QString &desktop)
+{
+    return desktop == u"GNOME" ? qMakePair(QStringLiteral("org.gnome.system.proxy:mode"), QStringLiteral("'manual'"))
+                               : qMakePair(QStringLiteral("ProxyType"), QStringLiteral("1"));
+}
+
+/** A key the user changes while connected, and their new value. */
+QPair<QString, QString> changedWhileConnected(const QString &desktop)
+{
+    return desktop == u"GNOME" ? qMakePair(QStringLiteral("org.gnome.system.proxy.http:port"), QStringLiteral("8080"))
+                               : qMakePair(QStringLiteral("httpProxy"), QStringLiteral("http://their-proxy.example 8080"));
+}
+
+} // namespace
+
+/**
+ * The desktop's system proxy through a whole session: the client's holders against the real
+ * sandbox, the real tunnel service in a GNOME-like (GSettings on GIO's keyfile back end) or
+ * KDE-like (kioslaverc) session with private configuration and state folders.
+ */
+class TestE2eSystemProxy : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SandboxProcess m_sandbox;
+    std::unique_ptr<ChildProcess> m_service;
+    QList<StatusEvent> m_events;
+
+    QString socketPath() const { return m_dir.filePath(QStringLiteral("vpn_plugin")); }
+    QString journalPath() const { return m_dir.filePath(QStringLiteral("state/tarnwick-vpn/system-proxy.json")); }
+    QString autostartPath() const { return m_dir.filePath(QStringLiteral("config/autostart/tarnwick-vpn-restore-proxy.desktop")); }
+
+    /** Starts the tunnel service as it runs in a session of `desktop` (empty: no known desktop). */
+    void startService(const QString &desktop)
+    {
+        m_service = std::make_unique<ChildProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        m_service->process().setProcessEnvironment(environment);
+        const QString error = m_service->start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socketPath()});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(socketPath()); }, 10000));
+    }
+
+    std::unique_ptr<ClientFixture> client()
+    {
+        auto fixture = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), VpnEndpoint{socketPath(), QString()});
+        Delays::setScale(1.0);
+        m_events.clear();
+        connection().setStatusListener([this](const StatusEvent &event) { m_events.append(event); });
+        return fixture;
+    }
+
+    bool connectAndSettle()
+    {
+        m_events.clear();
+        const auto connected = await(connection().startConnection());
+        if (!connected.ok())
+            qWarning() << connected.error();
+        return connected.ok()
+               && QTest::qWaitFor([&] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Connected; }, 15000);
+    }
+
+    bool disconnectAndSettle()
+    {
+        connection().disconnect();
+        return QTest::qWaitFor([&] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Disconnected; }, 15000);
+    }
+
+    static void seed(const QString &desktop)
+    {
+        const DesktopProxyTools tools{desktop};
+        for (const auto &[key, value] : usersOwn(desktop))
+            tools.set(key, value);
+    }
+
+    static void verifyUsersOwn(const QString &desktop)
+    {
+        const DesktopProxyTools tools{desktop};
+        for (const auto &[key, value] : usersOwn(desktop))
+            QCOMPARE(tools.get(key), value);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The settings tools of this test and the tunnel service read the same private folders.
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toUtf8());
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        QString error;
+        QVERIFY2(m_sandbox.start(&error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+    }
+
+    void desktops_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addRow("GNOME") << QStringLiteral("GNOME");
+        QTest::addRow("KDE") << QStringLiteral("KDE");
+    }
+
+    void connectPointsTheDesktopAtTheTunnelAndDisconnectGivesItBack_data() { desktops_data(); }
+    void connectPointsTheDesktopAtTheTunnelAndDisconnectGivesItBack()
+    {
+        QFETCH(QString, desktop);
+        const DesktopProxyTools tools{desktop};
+        seed(desktop);
+        startService(desktop);
+        auto fixture = client();
+
+        QVERIFY(connectAndSettle());
+        QCOMPARE(m_events.last().systemProxy, true);
+        QCOMPARE(tools.get(modeWhenConnected(desktop).first), modeWhenConnected(desktop).second);
+        QVERIFY(QFile::exists(journalPath()));
+        QVERIFY(QFile::exists(autostartPath()));
+
+        QVERIFY(disconnectAndSettle());
+        verifyUsersOwn(desktop);
+        QVERIFY(!QFile::exists(journalPath()));
+        QVERIFY(!QFile::exists(autostartPath()));
+
+        // A value the user changes while connected is theirs after the disconnect.
+        QVERIFY(connectAndSettle());
+        const auto [key, value] = changedWhileConnected(desktop);
+        tools.set(key, value);
+        QTest::qWait(1000); // the service sees another program's change through its file monitor
+        QVERIFY(disconnectAndSettle());
+        QCOMPARE(tools.get(key), value);
+        QCOMPARE(tools.get(modeWhenConnected(desktop).first), usersOwn(desktop).first().second);
+        seed(desktop);
+    }
+
+    void aServiceKilledWhileConnectedGivesTheSettingsBackAtItsNextStart_data() { desktops_data(); }
+    void aServiceKilledWhileConnectedGivesTheSettingsBackAtItsNextStart()
+    {
+        QFETCH(QString, desktop);
+        const DesktopProxyTools tools{desktop};
+        seed(desktop);
+        startService(desktop);
+        auto fixture = client();
+        QVERIFY(connectAndSettle());
+        m_service->kill(); // SIGKILL: no chance to restore
+        QCOMPARE(tools.get(modeWhenConnected(desktop).first), modeWhenConnected(desktop).second);
+        QVERIFY(QFile::exists(autostartPath())); // the next login would restore them
+
+        startService(desktop);
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(journalPath()); }, 10000));
+        verifyUsersOwn(desktop);
+        QVERIFY(!QFile::exists(autostartPath()));
+    }
+
+    void aTerminatedServiceGivesTheSettingsBackBeforeItEnds()
+    {
+        seed(QStringLiteral("GNOME"));
+        startService(QStringLiteral("GNOME"));
+        auto fixture = client();
+        QVERIFY(connectAndSettle());
+        m_service->process().terminate(); // SIGTERM, as at logout or shutdown
+        QVERIFY(m_service->process().waitForFinished(10000));
+        QCOMPARE(m_service->process().exitCode(), 0);
+        verifyUsersOwn(QStringLiteral("GNOME"));
+        QVERIFY(!QFile::exists(journalPath()));
+    }
+
+    void anUnreadableJournalIsKeptAsideAndNothingChanges()
+    {
+        const DesktopProxyTools tools{QStringLiteral("GNOME")};
+        seed(QStringLiteral("GNOME"));
+        tools.set(QStringLiteral("org.gnome.system.proxy:mode"), QStringLiteral("'manual'"));
+        QVERIFY(QDir().mkpath(QFileInfo(journalPath()).absolutePath()));
+        QFile journal(journalPath());
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("{\"backend\":\"gnome\",\"saved\":{\"org.gnome.system.proxy:mo");
+        journal.close();
+
+        startService(QStringLiteral("GNOME"));
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(journalPath()); }, 10000));
+        QCOMPARE(QFileInfo(journalPath()).absoluteDir().entryList({QStringLiteral("system-proxy.json.unreadable-*")}).size(), 1);
+        QCOMPARE(tools.get(QStringLiteral("org.gnome.system.proxy:mode")), QStringLiteral("'manual'")); // nothing guessed
+        seed(QStringLiteral("GNOME"));
+    }
+
+    void withThePreferenceOffTheDesktopIsLeftAlone()
+    {
+        seed(QStringLiteral("GNOME"));
+        startService(QStringLiteral("GNOME"));
+        auto fixture = client();
+        Registry::instance().get<SettingsStore>().setSystemProxyEnabled(false);
+        QSignalSpy hints(&connection(), &ConnectionController::systemProxyNotSet);
+        QVERIFY(connectAndSettle());
+        QCOMPARE(m_events.last().systemProxy, false);
+        verifyUsersOwn(QStringLiteral("GNOME"));
+        QVERIFY(!QFile::exists(journalPath()));
+        QVERIFY(disconnectAndSettle());
+        QCOMPARE(hints.count(), 0); // the user chose this: nothing to tell
+    }
+
+    void withoutAKnownDesktopTheUserIsToldOncePerRun()
+    {
+        startService(QString());
+        auto fixture = client();
+        QSignalSpy hints(&connection(), &ConnectionController::systemProxyNotSet);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(connectAndSettle());
+            QCOMPARE(m_events.last().systemProxy, false);
+            QVERIFY(disconnectAndSettle());
+        }
+        QCOMPARE(hints.count(), 1);
+        QVERIFY(!QFile::exists(journalPath()));
+    }
+};
+
+QTEST_MAIN(TestE2eSystemProxy)
+#include "tst_e2e_system_proxy.moc"

@@ -1,0 +1,240 @@
+#include "systemproxy/SystemProxy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/** A desktop's proxy store in memory; every instance shares the same values, as a desktop's do. */
+class MemoryProxyStore : public SystemProxyBackend
+{
+public:
+    struct State
+    {
+        std::map<std::string, std::string> values;
+        bool failNextWrite = false;
+    };
+
+    explicit MemoryProxyStore(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    std::string name() const override { return "memory"; }
+    ProxyValues proxyValues(LocalProxyPorts ports) const override
+    {
+        return {{"mode", "manual"}, {"http", "127.0.0.1:" + std::to_string(ports.http)}, {"socks", "127.0.0.1:" + std::to_string(ports.socks)}};
+    }
+    std::optional<ProxyValues> read(const std::vector<std::string> &keys, std::string &) override
+    {
+        ProxyValues values;
+        for (const std::string &key : keys)
+            values[key] = m_state->values.contains(key) ? std::optional(m_state->values.at(key)) : std::nullopt;
+        return values;
+    }
+    std::string write(const ProxyValues &values) override
+    {
+        if (std::exchange(m_state->failNextWrite, false)) { // the first value goes in, then the store fails
+            m_state->values[values.begin()->first] = values.begin()->second.value_or("");
+            return "the store is locked";
+        }
+        for (const auto &[key, value] : values)
+            if (value)
+                m_state->values[key] = *value;
+            else
+                m_state->values.erase(key);
+        return {};
+    }
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+using Values = std::map<std::string, std::string>;
+const Values userValues{{"mode", "auto"}, {"pac", "http://wpad.example/proxy.pac"}, {"http", "proxy.example:3128"}};
+const LocalProxyPorts ports{10801, 10808};
+
+} // namespace
+
+/**
+ * The system proxy's rules on a store in memory, with the real journal and login entry files:
+ * the user's values come back, a value they changed in between stays, a journal left by a
+ * killed service is restored by the next one, and an unreadable journal changes nothing.
+ */
+class TestSystemProxy : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<MemoryProxyStore::State> m_store;
+    bool m_knownDesktop = true;
+
+    QString journalPath() const { return m_dir->filePath(QStringLiteral("state/tarnwick-vpn/system-proxy.json")); }
+    QString entryPath() const { return m_dir->filePath(QStringLiteral("autostart/tarnwick-vpn-restore-proxy.desktop")); }
+
+    SystemProxy systemProxy()
+    {
+        SystemProxy::Backends backends{
+            [this]() -> std::unique_ptr<SystemProxyBackend> {
+                return m_knownDesktop ? std::make_unique<MemoryProxyStore>(m_store) : nullptr;
+            },
+            [this](const std::string &name) -> std::unique_ptr<SystemProxyBackend> {
+                return name == "memory" ? std::make_unique<MemoryProxyStore>(m_store) : nullptr;
+            }};
+        return SystemProxy(backends, ProxyJournal(journalPath()),
+                           LoginRestoreEntry(QStringLiteral("/opt/Tarnwick VPN/tarnwick-tunneld"), m_dir->filePath(QStringLiteral("autostart"))));
+    }
+
+    Values ours() const
+    {
+        Values values;
+        for (const auto &[key, value] : MemoryProxyStore(m_store).proxyValues(ports))
+            values[key] = *value;
+        return values;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_shared<MemoryProxyStore::State>(MemoryProxyStore::State{userValues, false});
+        m_knownDesktop = true;
+    }
+
+    void connectingSavesFirstAndDisconnectingGivesEverythingBack()
+    {
+        SystemProxy proxy = systemProxy();
+        QVERIFY(proxy.apply(ports));
+        Values expected = ours();
+        expected["pac"] = userValues.at("pac"); // not a key that connecting changes
+        QCOMPARE(m_store->values, expected);
+        QVERIFY(QFile::exists(journalPath()));
+
+        QFile entry(entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Exec=\"/opt/Tarnwick VPN/tarnwick-tunneld\" --restore-system-proxy\n"));
+
+        proxy.restore();
+        QCOMPARE(m_store->values, userValues);
+        QVERIFY(!QFile::exists(journalPath()));
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    void aKeyTheUserNeverSetIsResetAgain()
+    {
+        m_store->values = {{"pac", "http://wpad.example/proxy.pac"}};
+        SystemProxy proxy = systemProxy();
+        QVERIFY(proxy.apply(ports));
+        proxy.restore();
+        QCOMPARE(m_store->values, (Values{{"pac", "http://wpad.example/proxy.pac"}}));
+    }
+
+    void aValueTheUserChangedWhileConnectedStays()
+    {
+        SystemProxy proxy = systemProxy();
+        QVERIFY(proxy.apply(ports));
+        m_store->values["http"] = "their.proxy:8080";
+        proxy.restore();
+        Values expected = userValues;
+        expected["http"] = "their.proxy:8080";
+        QCOMPARE(m_store->values, expected);
+    }
+
+    void aJournalLeftByAKilledServiceIsRestoredByTheNextOne()
+    {
+        QVERIFY(systemProxy().apply(ports)); // that instance never restores, as after kill -9
+        SystemProxy next = systemProxy();
+        next.restore();
+        QCOMPARE(m_store->values, userValues);
+        QVERIFY(!QFile::exists(journalPath()));
+    }
+
+    void applyingAgainKeepsTheValuesSavedFirst()
+    {
+        SystemProxy proxy = systemProxy();
+        QVERIFY(proxy.apply(ports));
+        QVERIFY(proxy.apply({20801, 20808})); // another server with other ports
+        QCOMPARE(m_store->values.at("http"), "127.0.0.1:20808");
+        proxy.restore();
+        QCOMPARE(m_store->values, userValues);
+    }
+
+    void aFailedWriteLeavesTheUserValues()
+    {
+        m_store->failNextWrite = true;
+        SystemProxy proxy = systemProxy();
+        QVERIFY(!proxy.apply(ports));
+        QCOMPARE(m_store->values, userValues);
+        QVERIFY(!QFile::exists(journalPath()));
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    void aJournalThatCannotBeWrittenChangesNothing()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("state"))));
+        // A file where the journal's folder belongs: the journal cannot be written.
+        QFile blocker(m_dir->filePath(QStringLiteral("state/tarnwick-vpn")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!systemProxy().apply(ports));
+        QCOMPARE(m_store->values, userValues);
+    }
+
+    void noKnownDesktopChangesNothing()
+    {
+        m_knownDesktop = false;
+        QVERIFY(!systemProxy().apply(ports));
+        QCOMPARE(m_store->values, userValues);
+        QVERIFY(!QFile::exists(journalPath()));
+    }
+
+    void anUnreadableJournalIsKeptAsideAndNothingChanges_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addRow("not JSON") << QByteArray("{\"backend\":\"memory\",\"saved\":{");
+        QTest::addRow("empty") << QByteArray();
+        QTest::addRow("no backend") << QByteArray(R"({"saved":{"mode":"auto"},"ours":{"mode":"manual"}})");
+        QTest::addRow("a value not a text") << QByteArray(R"({"backend":"memory","saved":{"mode":1},"ours":{"mode":"manual"}})");
+        QTest::addRow("no saved value for a key") << QByteArray(R"({"backend":"memory","saved":{},"ours":{"mode":"manual"}})");
+        QTest::addRow("nothing of ours") << QByteArray(R"({"backend":"memory","saved":{},"ours":{}})");
+        QTest::addRow("too large") << QByteArray(R"({"backend":"memory","saved":{"mode":")") + QByteArray(70000, 'a') + QByteArray(R"("},"ours":{"mode":"manual"}})");
+    }
+
+    void anUnreadableJournalIsKeptAsideAndNothingChanges()
+    {
+        QFETCH(QByteArray, journal);
+        m_store->values = ours();
+        QVERIFY(QDir().mkpath(QFileInfo(journalPath()).absolutePath()));
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+        file.close();
+
+        systemProxy().restore();
+        QCOMPARE(m_store->values, ours()); // nothing guessed
+        QVERIFY(!QFile::exists(journalPath()));
+        const QStringList aside = QFileInfo(journalPath()).absoluteDir().entryList({QStringLiteral("system-proxy.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QFileInfo(journalPath()).absoluteDir().filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), journal);
+    }
+
+    void aJournalOfAStoreThisMachineLacksStays()
+    {
+        QVERIFY(systemProxy().apply(ports));
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray other = file.readAll().replace("\"memory\"", "\"elsewhere\"");
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(other);
+        file.close();
+
+        systemProxy().restore();
+        QVERIFY(QFile::exists(journalPath()));
+        QCOMPARE(m_store->values.at("mode"), "manual");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSystemProxy)
+#include "tst_systemproxy.moc"
