@@ -432,6 +432,7 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
     <message id="system_proxy_manual_ok">
         <source>Got it</source>
         <translation>Verstanden</translation>
+    </message>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

@@ -432,6 +432,7 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
     <message id="system_proxy_manual_ok">
         <source>Got it</source>
         <translation>J'ai compris</translation>
+    </message>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>

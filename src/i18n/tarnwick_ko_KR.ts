@@ -432,6 +432,7 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
     <message id="system_proxy_manual_ok">
         <source>Got it</source>
         <translation>확인했습니다</translation>
+    </message>
     <!-- The tray icon's menu and the desktop's notifications. -->
     <message id="tray_connect">
         <source>Connect</source>
