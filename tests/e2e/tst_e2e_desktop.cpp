@@ -170,16 +170,16 @@ private Q_SLOTS:
 
     void theSystemProxyItemKeepsItsPreference()
     {
-        {
-            DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
-            QAction &systemProxy = client.action("traySystemProxy");
-            QCOMPARE(systemProxy.text(), QStringLiteral("Set the system proxy when connected"));
-            QVERIFY(systemProxy.isChecked()); // on unless the user turned it off
-            systemProxy.trigger();
-            QCOMPARE(Registry::instance().get<SettingsStore>().systemProxyEnabled().value_or(true), false);
-        }
-        DesktopClient next(QStringLiteral("en_US"), QUrl(), tunnel());
-        QVERIFY(!next.action("traySystemProxy").isChecked());
+        DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+        SettingsStore &settings = Registry::instance().get<SettingsStore>();
+        QAction &systemProxy = client.action("traySystemProxy");
+        QCOMPARE(systemProxy.text(), QStringLiteral("Set the system proxy when connected"));
+        QVERIFY(systemProxy.isChecked()); // on unless the user turned it off
+        systemProxy.trigger();
+        QVERIFY(!systemProxy.isChecked());
+        QCOMPARE(settings.systemProxyEnabled().value_or(true), false);
+        systemProxy.trigger();
+        QCOMPARE(settings.systemProxyEnabled().value_or(false), true);
     }
 
     void aLaunchAtLoginThatCannotBeWrittenSaysWhy()
