@@ -25,6 +25,8 @@ struct Address
     /** The automatic entry "FAST" that stands for the best server of the moment. */
     static Address automatic(bool vip);
     bool isAutomatic() const { return countryCode == QLatin1String("FAST"); }
+    /** What the user sees for it: its name, or its country when it has none. */
+    QString displayName() const { return name.value_or(countryCode); }
 
     static Outcome<Address> fromJson(const QJsonValue &json);
     /** {"ip","port","name","countryCode","vip"} in this order. */

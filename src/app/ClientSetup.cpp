@@ -4,6 +4,7 @@
 #include "account/SubscriptionController.h"
 #include "api/ServerApi.h"
 #include "app/Navigator.h"
+#include "screens/main/ConnectSwitch.h"
 #include "tunnel/ConnectionController.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
@@ -61,5 +62,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &servers = registry.add(std::make_unique<ServerController>(
         [serverApi = ServerApi(client)]() mutable { return serverApi.getAll(); }, pingRunner, translations));
     registry.add(std::make_unique<AccountController>(client, devices, settings, translations, subscription));
-    registry.add(std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
+    auto &connection = registry.add(
+        std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
+    registry.add(std::make_unique<ConnectSwitch>(bridge, connection, navigator));
 }

@@ -33,6 +33,21 @@ void MainWindow::show()
     window.requestActivate();
 }
 
+void MainWindow::bringToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void MainWindow::close()
+{
+    closeAfterStop();
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {

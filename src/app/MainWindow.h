@@ -23,6 +23,10 @@ public:
 
     /** Applies the window options and shows the window restored and focused. */
     void show();
+    /** Shows the window again over the others, restored if it was minimised, and focused. */
+    void bringToFront();
+    /** The same as pressing the close button: stops the tunnel, then closes. */
+    void close();
 
     static constexpr int width = 800;
     static constexpr int height = 640;

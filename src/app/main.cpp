@@ -1,10 +1,14 @@
 #include "app/ClientSetup.h"
 #include "app/MainWindow.h"
 #include "core/Registry.h"
+#include "desktop/DesktopPresence.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/TrayIcon.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -14,13 +18,35 @@ Q_IMPORT_QML_PLUGIN(TarnwickPlugin)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Tarnwick VPN"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
-    QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    // Widgets for the tray icon's menu; the window itself is Qt Quick.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick VPN"));
+    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QApplication::setDesktopFileName(QStringLiteral("com.tarnwick.vpn"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarnwick/icons/com.tarnwick.vpn.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // Every language, Arabic included, is laid out left to right.
-    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    // A second start brings the running client's window to the front and ends here.
+    const auto instancePath = SingleInstance::userPath();
+    if (!instancePath) {
+        qCritical().noquote() << instancePath.error();
+        return 1;
+    }
+    SingleInstance instance(instancePath.value());
+    QString claimError;
+    switch (instance.claim(&claimError)) {
+    case SingleInstance::Claim::HandedOver:
+        qInfo("Tarnwick VPN is already running; its window was brought to the front");
+        return 0;
+    case SingleInstance::Claim::Failed:
+        qCritical().noquote() << claimError;
+        return 1;
+    case SingleInstance::Claim::First:
+        break;
+    }
 
     Registry &registry = Registry::instance();
     registerClient(registry, PlatformParts::system());
@@ -35,9 +61,13 @@ int main(int argc, char *argv[])
 
     MainWindow mainWindow(*window, registry.get<VpnBridge>());
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, &MainWindow::bringToFront);
+    DesktopPresence desktop(registry);
+    QObject::connect(&desktop.tray(), &TrayIcon::openRequested, &mainWindow, &MainWindow::bringToFront);
+    QObject::connect(&desktop.tray(), &TrayIcon::quitRequested, &mainWindow, &MainWindow::close);
     mainWindow.show();
 
-    const int exitCode = QGuiApplication::exec();
+    const int exitCode = QApplication::exec();
     registry.clear();
     return exitCode;
 }

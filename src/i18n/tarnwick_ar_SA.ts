@@ -433,5 +433,58 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Got it</source>
         <translation>حسنًا</translation>
     </message>
+    <!-- The tray icon's menu and the desktop's notifications. -->
+    <message id="tray_connect">
+        <source>Connect</source>
+        <translation>اتصال</translation>
+    </message>
+    <message id="tray_disconnect">
+        <source>Disconnect</source>
+        <translation>قطع الاتصال</translation>
+    </message>
+    <message id="tray_location">
+        <source>Location: @location</source>
+        <translation>الموقع: @location</translation>
+    </message>
+    <message id="tray_open">
+        <source>Open Tarnwick VPN</source>
+        <translation>فتح Tarnwick VPN</translation>
+    </message>
+    <message id="tray_launch_at_login">
+        <source>Launch at login</source>
+        <translation>التشغيل عند تسجيل الدخول</translation>
+    </message>
+    <message id="tray_system_proxy">
+        <source>Set the system proxy when connected</source>
+        <translation>ضبط وكيل النظام عند الاتصال</translation>
+    </message>
+    <message id="tray_quit">
+        <source>Quit</source>
+        <translation>إنهاء</translation>
+    </message>
+    <message id="tray_launch_at_login_failed">
+        <source>Launch at login could not be changed: @error</source>
+        <translation>تعذّر تغيير التشغيل عند تسجيل الدخول: @error</translation>
+    </message>
+    <message id="notify_connected_title">
+        <source>Connected</source>
+        <translation>تم الاتصال</translation>
+    </message>
+    <message id="notify_connected_body">
+        <source>Your traffic now goes through @location.</source>
+        <translation>تمر حركة بياناتك الآن عبر @location.</translation>
+    </message>
+    <message id="notify_dropped_title">
+        <source>Disconnected</source>
+        <translation>انقطع الاتصال</translation>
+    </message>
+    <message id="notify_subscription_ending_title">
+        <source>Your subscription ends soon</source>
+        <translation>ينتهي اشتراكك قريبًا</translation>
+    </message>
+    <message id="notify_subscription_ending_body">
+        <source>Less than 24 hours left: @timeLeft</source>
+        <translation>بقي أقل من 24 ساعة: @timeLeft</translation>
+    </message>
 </context>
 </TS>

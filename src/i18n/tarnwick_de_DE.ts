@@ -433,5 +433,58 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
         <source>Got it</source>
         <translation>Verstanden</translation>
     </message>
+    <!-- The tray icon's menu and the desktop's notifications. -->
+    <message id="tray_connect">
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message id="tray_disconnect">
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message id="tray_location">
+        <source>Location: @location</source>
+        <translation>Standort: @location</translation>
+    </message>
+    <message id="tray_open">
+        <source>Open Tarnwick VPN</source>
+        <translation>Tarnwick VPN öffnen</translation>
+    </message>
+    <message id="tray_launch_at_login">
+        <source>Launch at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message id="tray_system_proxy">
+        <source>Set the system proxy when connected</source>
+        <translation>Systemproxy bei bestehender Verbindung setzen</translation>
+    </message>
+    <message id="tray_quit">
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message id="tray_launch_at_login_failed">
+        <source>Launch at login could not be changed: @error</source>
+        <translation>Der Start beim Anmelden konnte nicht geändert werden: @error</translation>
+    </message>
+    <message id="notify_connected_title">
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message id="notify_connected_body">
+        <source>Your traffic now goes through @location.</source>
+        <translation>Ihr Datenverkehr läuft jetzt über @location.</translation>
+    </message>
+    <message id="notify_dropped_title">
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message id="notify_subscription_ending_title">
+        <source>Your subscription ends soon</source>
+        <translation>Ihr Abonnement endet bald</translation>
+    </message>
+    <message id="notify_subscription_ending_body">
+        <source>Less than 24 hours left: @timeLeft</source>
+        <translation>Weniger als 24 Stunden übrig: @timeLeft</translation>
+    </message>
 </context>
 </TS>

@@ -433,5 +433,58 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Got it</source>
         <translation>Got it</translation>
     </message>
+    <!-- The tray icon's menu and the desktop's notifications. -->
+    <message id="tray_connect">
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message id="tray_disconnect">
+        <source>Disconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message id="tray_location">
+        <source>Location: @location</source>
+        <translation>Location: @location</translation>
+    </message>
+    <message id="tray_open">
+        <source>Open Tarnwick VPN</source>
+        <translation>Open Tarnwick VPN</translation>
+    </message>
+    <message id="tray_launch_at_login">
+        <source>Launch at login</source>
+        <translation>Launch at login</translation>
+    </message>
+    <message id="tray_system_proxy">
+        <source>Set the system proxy when connected</source>
+        <translation>Set the system proxy when connected</translation>
+    </message>
+    <message id="tray_quit">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="tray_launch_at_login_failed">
+        <source>Launch at login could not be changed: @error</source>
+        <translation>Launch at login could not be changed: @error</translation>
+    </message>
+    <message id="notify_connected_title">
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message id="notify_connected_body">
+        <source>Your traffic now goes through @location.</source>
+        <translation>Your traffic now goes through @location.</translation>
+    </message>
+    <message id="notify_dropped_title">
+        <source>Disconnected</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message id="notify_subscription_ending_title">
+        <source>Your subscription ends soon</source>
+        <translation>Your subscription ends soon</translation>
+    </message>
+    <message id="notify_subscription_ending_body">
+        <source>Less than 24 hours left: @timeLeft</source>
+        <translation>Less than 24 hours left: @timeLeft</translation>
+    </message>
 </context>
 </TS>

@@ -433,5 +433,58 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
         <source>Got it</source>
         <translation>J'ai compris</translation>
     </message>
+    <!-- The tray icon's menu and the desktop's notifications. -->
+    <message id="tray_connect">
+        <source>Connect</source>
+        <translation>Se connecter</translation>
+    </message>
+    <message id="tray_disconnect">
+        <source>Disconnect</source>
+        <translation>Se déconnecter</translation>
+    </message>
+    <message id="tray_location">
+        <source>Location: @location</source>
+        <translation>Emplacement : @location</translation>
+    </message>
+    <message id="tray_open">
+        <source>Open Tarnwick VPN</source>
+        <translation>Ouvrir Tarnwick VPN</translation>
+    </message>
+    <message id="tray_launch_at_login">
+        <source>Launch at login</source>
+        <translation>Lancer à l’ouverture de session</translation>
+    </message>
+    <message id="tray_system_proxy">
+        <source>Set the system proxy when connected</source>
+        <translation>Définir le proxy du système une fois connecté</translation>
+    </message>
+    <message id="tray_quit">
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message id="tray_launch_at_login_failed">
+        <source>Launch at login could not be changed: @error</source>
+        <translation>Impossible de modifier le lancement à l’ouverture de session : @error</translation>
+    </message>
+    <message id="notify_connected_title">
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message id="notify_connected_body">
+        <source>Your traffic now goes through @location.</source>
+        <translation>Votre trafic passe maintenant par @location.</translation>
+    </message>
+    <message id="notify_dropped_title">
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message id="notify_subscription_ending_title">
+        <source>Your subscription ends soon</source>
+        <translation>Votre abonnement se termine bientôt</translation>
+    </message>
+    <message id="notify_subscription_ending_body">
+        <source>Less than 24 hours left: @timeLeft</source>
+        <translation>Il reste moins de 24 heures : @timeLeft</translation>
+    </message>
 </context>
 </TS>

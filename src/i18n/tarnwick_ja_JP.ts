@@ -433,5 +433,58 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Got it</source>
         <translation>了解</translation>
     </message>
+    <!-- The tray icon's menu and the desktop's notifications. -->
+    <message id="tray_connect">
+        <source>Connect</source>
+        <translation>接続</translation>
+    </message>
+    <message id="tray_disconnect">
+        <source>Disconnect</source>
+        <translation>切断</translation>
+    </message>
+    <message id="tray_location">
+        <source>Location: @location</source>
+        <translation>ロケーション: @location</translation>
+    </message>
+    <message id="tray_open">
+        <source>Open Tarnwick VPN</source>
+        <translation>Tarnwick VPN を開く</translation>
+    </message>
+    <message id="tray_launch_at_login">
+        <source>Launch at login</source>
+        <translation>ログイン時に起動</translation>
+    </message>
+    <message id="tray_system_proxy">
+        <source>Set the system proxy when connected</source>
+        <translation>接続中はシステムのプロキシを設定</translation>
+    </message>
+    <message id="tray_quit">
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message id="tray_launch_at_login_failed">
+        <source>Launch at login could not be changed: @error</source>
+        <translation>ログイン時の起動を変更できませんでした: @error</translation>
+    </message>
+    <message id="notify_connected_title">
+        <source>Connected</source>
+        <translation>接続しました</translation>
+    </message>
+    <message id="notify_connected_body">
+        <source>Your traffic now goes through @location.</source>
+        <translation>通信は現在 @location を経由しています。</translation>
+    </message>
+    <message id="notify_dropped_title">
+        <source>Disconnected</source>
+        <translation>切断されました</translation>
+    </message>
+    <message id="notify_subscription_ending_title">
+        <source>Your subscription ends soon</source>
+        <translation>サブスクリプションがまもなく終了します</translation>
+    </message>
+    <message id="notify_subscription_ending_body">
+        <source>Less than 24 hours left: @timeLeft</source>
+        <translation>残り24時間未満です: @timeLeft</translation>
+    </message>
 </context>
 </TS>

@@ -433,5 +433,58 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Got it</source>
         <translation>확인했습니다</translation>
     </message>
+    <!-- The tray icon's menu and the desktop's notifications. -->
+    <message id="tray_connect">
+        <source>Connect</source>
+        <translation>연결</translation>
+    </message>
+    <message id="tray_disconnect">
+        <source>Disconnect</source>
+        <translation>연결 해제</translation>
+    </message>
+    <message id="tray_location">
+        <source>Location: @location</source>
+        <translation>위치: @location</translation>
+    </message>
+    <message id="tray_open">
+        <source>Open Tarnwick VPN</source>
+        <translation>Tarnwick VPN 열기</translation>
+    </message>
+    <message id="tray_launch_at_login">
+        <source>Launch at login</source>
+        <translation>로그인 시 실행</translation>
+    </message>
+    <message id="tray_system_proxy">
+        <source>Set the system proxy when connected</source>
+        <translation>연결되면 시스템 프록시 설정</translation>
+    </message>
+    <message id="tray_quit">
+        <source>Quit</source>
+        <translation>종료</translation>
+    </message>
+    <message id="tray_launch_at_login_failed">
+        <source>Launch at login could not be changed: @error</source>
+        <translation>로그인 시 실행을 변경할 수 없습니다: @error</translation>
+    </message>
+    <message id="notify_connected_title">
+        <source>Connected</source>
+        <translation>연결됨</translation>
+    </message>
+    <message id="notify_connected_body">
+        <source>Your traffic now goes through @location.</source>
+        <translation>이제 트래픽이 @location을(를) 거쳐 전송됩니다.</translation>
+    </message>
+    <message id="notify_dropped_title">
+        <source>Disconnected</source>
+        <translation>연결 끊김</translation>
+    </message>
+    <message id="notify_subscription_ending_title">
+        <source>Your subscription ends soon</source>
+        <translation>구독이 곧 종료됩니다</translation>
+    </message>
+    <message id="notify_subscription_ending_body">
+        <source>Less than 24 hours left: @timeLeft</source>
+        <translation>24시간 미만 남았습니다: @timeLeft</translation>
+    </message>
 </context>
 </TS>

@@ -36,7 +36,7 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
     const Address &address = row.serverAddress;
     switch (role) {
     case NameRole:
-        return address.name.value_or(address.countryCode);
+        return address.displayName();
     case CountryCodeRole:
         return address.countryCode;
     case FlagRole:

@@ -115,6 +115,8 @@ QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
     if (!identifier.ok())
         co_return exception(identifier.error());
     const TunnelConfig config = TunnelConfig::signedFor(address.ip, address.port, identifier.value());
+    // Known before the service answers: its status events may come ahead of the answer.
+    m_startedAddress = address;
     const StartResult started = co_await m_bridge.start(config.toText(), m_settings.systemProxyEnabled().value_or(true));
     if (started.started)
         co_return Outcome<bool>(true);

@@ -49,6 +49,8 @@ public:
     QCoro::Task<Outcome<bool>> startTunnel(Address address);
     /** Asks the tunnel service to stop, without waiting. */
     void disconnect();
+    /** The server of the last tunnel handed to the service, the automatic entry resolved; none before. */
+    const std::optional<Address> &startedAddress() const { return m_startedAddress; }
 
 Q_SIGNALS:
     /**
@@ -70,5 +72,6 @@ private:
     const Translations &m_translations;
     const SettingsStore &m_settings;
     StatusListener m_statusListener;
+    std::optional<Address> m_startedAddress;
     bool m_systemProxyHintShown = false;
 };

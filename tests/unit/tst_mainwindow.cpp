@@ -30,6 +30,21 @@ private Q_SLOTS:
         QCOMPARE(window.flags() & Qt::WindowType_Mask, Qt::Window); // a normal window with a taskbar button
     }
 
+    void aMinimisedWindowIsBroughtBackToTheFront()
+    {
+        FakeChannelServer server;
+        VpnBridge bridge({server.socketPath(), QString()});
+        QQuickWindow window;
+        MainWindow mainWindow(window, bridge);
+        mainWindow.show();
+        window.showMinimized();
+        QVERIFY(window.windowStates() & Qt::WindowMinimized);
+        mainWindow.bringToFront();
+        QVERIFY(!(window.windowStates() & Qt::WindowMinimized));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.size(), QSize(800, 640));
+    }
+
     void closingStopsTheTunnelFirstAndClosesOnlyAfterTheAnswer()
     {
         FakeChannelServer server;

@@ -1,19 +1,19 @@
 #include "MainModel.h"
 
+#include "ConnectSwitch.h"
 #include "account/SubscriptionController.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 #include "servers/SelectedServerController.h"
 #include "tunnel/ConnectionController.h"
-#include "tunnel/VpnBridge.h"
 
 #include <QPointer>
 
 MainModel::MainModel(QObject *parent)
     : QObject(parent),
       m_navigator(Registry::instance().get<Navigator>()),
-      m_bridge(Registry::instance().get<VpnBridge>()),
+      m_switch(Registry::instance().get<ConnectSwitch>()),
       m_selection(Registry::instance().get<SelectedServerController>()),
       m_subscription(Registry::instance().get<SubscriptionController>()),
       m_connection(Registry::instance().get<ConnectionController>())
@@ -24,10 +24,11 @@ MainModel::MainModel(QObject *parent)
 
     connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainModel::timeLeftTextChanged);
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainModel::locationNameChanged);
+    connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainModel::connectStateChanged);
     connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainModel::systemProxyHintRequested);
-    refreshStatus();
+    m_switch.refreshStatus();
+    // The switch follows every status itself; the screen shows the error a drop comes with.
     m_connection.setStatusListener([this](const StatusEvent &event) {
-        apply(event.status);
         if (event.status == VpnStatus::Disconnected && event.error && !event.error->isEmpty())
             m_navigator.showToast(*event.error);
     });
@@ -45,62 +46,22 @@ QString MainModel::timeLeftText() const
 
 QString MainModel::locationName() const
 {
-    // A server without a name shows its country, as the location list does.
-    const Address &selected = m_selection.selected();
-    return selected.name.value_or(selected.countryCode);
+    return m_selection.selected().displayName();
 }
 
-void MainModel::setState(ConnectState state)
+int MainModel::connectState() const
 {
-    if (state == m_state)
-        return;
-    m_state = state;
-    Q_EMIT connectStateChanged();
+    return int(m_switch.state());
 }
 
-void MainModel::apply(VpnStatus status)
+bool MainModel::connected() const
 {
-    const bool connected = status == VpnStatus::Connected;
-    // ConnectState and VpnStatus name the same three states in the same order.
-    const ConnectState state = ConnectState(int(status));
-    if (connected == m_connected && state == m_state)
-        return;
-    m_connected = connected;
-    m_state = state;
-    Q_EMIT connectStateChanged();
-}
-
-QCoro::Task<> MainModel::refreshStatus()
-{
-    const QPointer<MainModel> screen(this);
-    const auto status = co_await m_bridge.getStatus();
-    if (screen && status.ok())
-        apply(status->status);
-}
-
-void MainModel::showFailure(const QString &error)
-{
-    refreshStatus();
-    m_navigator.showToast(error);
+    return m_switch.connected();
 }
 
 void MainModel::tap(int shownState)
 {
-    if (ConnectState(shownState) == ConnectState::Disconnected) {
-        setState(ConnectState::Connecting);
-        connectFromButton();
-    } else {
-        setState(ConnectState::Disconnected);
-        m_connection.disconnect();
-    }
-}
-
-QCoro::Task<> MainModel::connectFromButton()
-{
-    const QPointer<MainModel> screen(this);
-    const auto connected = co_await m_connection.startConnection();
-    if (screen && !connected.ok())
-        showFailure(connected.error());
+    m_switch.press(ConnectState(shownState));
 }
 
 void MainModel::chooseLocation()
@@ -119,5 +80,5 @@ QCoro::Task<> MainModel::pickLocationAndConnect()
     m_selection.selectServer(address);
     const auto connected = co_await m_connection.connect(address);
     if (screen && !connected.ok())
-        showFailure(connected.error());
+        m_switch.showFailure(connected.error());
 }

@@ -6,16 +6,17 @@
 #include <QObject>
 #include <QQmlEngine>
 
+class ConnectSwitch;
 class ConnectionController;
 class Navigator;
 class SelectedServerController;
 class SubscriptionController;
 class Translations;
-class VpnBridge;
 
 /**
- * @brief The main screen's logic: the connection state the big button shows, the time left,
- * the selected server, the button's tap and the location flow.
+ * @brief The main screen's logic: the connection state the big button shows (the switch it
+ * shares with the tray), the time left, the selected server, the button's tap and the
+ * location flow.
  */
 class MainModel : public QObject
 {
@@ -31,8 +32,8 @@ public:
     explicit MainModel(QObject *parent = nullptr);
     ~MainModel() override;
 
-    int connectState() const { return int(m_state); }
-    bool connected() const { return m_connected; }
+    int connectState() const;
+    bool connected() const;
     bool firstUse() const { return m_firstUse; }
     QString timeLeftText() const;
     QString locationName() const;
@@ -50,19 +51,12 @@ Q_SIGNALS:
     void systemProxyHintRequested();
 
 private:
-    QCoro::Task<> refreshStatus();
-    QCoro::Task<> connectFromButton();
     QCoro::Task<> pickLocationAndConnect();
-    void apply(VpnStatus status);
-    void setState(ConnectState state);
-    void showFailure(const QString &error);
 
     Navigator &m_navigator;
-    VpnBridge &m_bridge;
+    ConnectSwitch &m_switch;
     SelectedServerController &m_selection;
     SubscriptionController &m_subscription;
     ConnectionController &m_connection;
-    ConnectState m_state = ConnectState::Disconnected;
-    bool m_connected = false;
     bool m_firstUse = false;
 };

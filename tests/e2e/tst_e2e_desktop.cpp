@@ -1,0 +1,206 @@
+#include "NotificationRecorder.h"
+#include "SandboxProcess.h"
+#include "TunnelFixture.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "desktop/DesktopPresence.h"
+#include "desktop/TrayIcon.h"
+#include "desktop/XdgAutostart.h"
+#include "device/SettingsStore.h"
+#include "screens/main/ConnectSwitch.h"
+#include "servers/ServerController.h"
+#include "support/ClientFixture.h"
+#include "tunnel/ConnectionController.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+/** The whole client with its tray and notifications, against the real sandbox and tunnel service. */
+struct DesktopClient
+{
+    DesktopClient(const QString &locale, const QUrl &service, const VpnEndpoint &tunnel) : fixture(locale, service, tunnel)
+    {
+        Delays::setScale(1.0); // real processes take their real time
+    }
+
+    ConnectSwitch &connectSwitch() const { return Registry::instance().get<ConnectSwitch>(); }
+    QAction &action(const char *name) { return *desktop.tray().action(QString::fromLatin1(name)); }
+
+    ClientFixture fixture;
+    DesktopPresence desktop{Registry::instance()};
+};
+
+} // namespace
+
+/**
+ * The client on the desktop, end to end: the tray menu connects and disconnects through the
+ * real sandbox and tunnel service, the desktop's notification service (a recording one, on a
+ * private session bus) hears of the connect and of a drop but not of the user's disconnect,
+ * and launch at login writes and removes the autostart entry.
+ */
+class TestE2eDesktop : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ChildProcess m_bus;
+    NotificationRecorder m_recorder;
+    ChildProcess m_tunnelService;
+
+    VpnEndpoint tunnel() const { return {m_dir.filePath(QStringLiteral("vpn_plugin")), QString()}; }
+    QString autostartEntry() const { return m_dir.filePath(QStringLiteral("config/autostart/com.tarnwick.vpn.desktop")); }
+
+    bool waitForState(DesktopClient &client, ConnectState state)
+    {
+        return QTest::qWaitFor([&] { return client.connectSwitch().state() == state; }, 20000);
+    }
+    bool waitForMessages(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return m_recorder.messages().size() >= count; }, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A session bus of the test's own, before anything in the process opens one.
+        QString error = m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"}, QStringLiteral("unix:"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString address = QStringLiteral("unix:") + m_bus.readyValue();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        QVERIFY(m_recorder.serve(address));
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+
+        error = m_tunnelService.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", tunnel().socketPath});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void theTrayConnectsAndTheDesktopHearsOfItInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("connectText");
+        QTest::addColumn<QString>("connectedTitle");
+        QTest::addColumn<QString>("connectedBody");
+        QTest::addColumn<QString>("droppedTitle");
+        QTest::addRow("English") << "en_US" << "Connect" << "Connected" << "Your traffic now goes through %1." << "Disconnected";
+        QTest::addRow("French") << "fr_FR" << "Se connecter" << "Connecté" << "Votre trafic passe maintenant par %1." << "Déconnecté";
+    }
+    void theTrayConnectsAndTheDesktopHearsOfItInTheUsersLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, connectText);
+        QFETCH(QString, connectedTitle);
+        QFETCH(QString, connectedBody);
+        QFETCH(QString, droppedTitle);
+        SandboxProcess sandbox;
+        QString error;
+        QVERIFY2(sandbox.start(&error), qPrintable(error));
+        const qsizetype before = m_recorder.messages().size();
+
+        DesktopClient client(locale, sandbox.siteRoot(), tunnel());
+        QAction &connect = client.action("trayConnect");
+        QCOMPARE(connect.text(), connectText);
+        connect.trigger(); // the selection is FAST: the best server of the catalogue
+        QCOMPARE(client.connectSwitch().state(), ConnectState::Connecting);
+        QVERIFY(waitForState(client, ConnectState::Connected));
+        QVERIFY(waitForMessages(before + 1));
+        const auto &started = Registry::instance().get<ConnectionController>().startedAddress();
+        QVERIFY(started && started->name);
+        NotificationRecorder::Message connected = m_recorder.messages().at(before);
+        QCOMPARE(connected.summary, connectedTitle);
+        QCOMPARE(connected.body, connectedBody.arg(*started->name));
+        QCOMPARE(connected.appName, QStringLiteral("Tarnwick VPN"));
+        QCOMPARE(connected.appIcon, QStringLiteral("com.tarnwick.vpn"));
+        QCOMPARE(connected.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.tarnwick.vpn"));
+        QVERIFY(client.desktop.tray().icon().toolTip().startsWith(QStringLiteral("Tarnwick VPN\n")));
+        QVERIFY(client.desktop.tray().icon().toolTip().endsWith(QStringLiteral("\nFAST")));
+        QVERIFY(connect.text() != connectText); // now it disconnects
+
+        // The user's disconnect says nothing: the next message is the next connect's.
+        connect.trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !client.connectSwitch().connected(); }, 10000));
+        QCOMPARE(connect.text(), connectText);
+        connect.trigger();
+        QVERIFY(waitForState(client, ConnectState::Connected));
+        QVERIFY(waitForMessages(before + 2));
+        QCOMPARE(m_recorder.messages().at(before + 1).summary, connectedTitle);
+
+        // The relays go away with the sandbox: the tunnel drops with an error, and the desktop says so.
+        QList<StatusEvent> events;
+        Registry::instance().get<ConnectionController>().setStatusListener([&](const StatusEvent &event) { events.append(event); });
+        sandbox.stop();
+        QVERIFY(waitForState(client, ConnectState::Disconnected));
+        QVERIFY(QTest::qWaitFor([&] { return !events.isEmpty() && events.last().error; }, 10000));
+        QVERIFY(waitForMessages(before + 3));
+        QCOMPARE(m_recorder.messages().size(), before + 3);
+        QCOMPARE(m_recorder.messages().at(before + 2).summary, droppedTitle);
+        QCOMPARE(m_recorder.messages().at(before + 2).body, *events.last().error);
+        Registry::instance().get<ConnectionController>().setStatusListener({});
+    }
+
+    void launchAtLoginWritesAndRemovesTheAutostartEntry()
+    {
+        {
+            DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+            QAction &launch = client.action("trayLaunchAtLogin");
+            QVERIFY(!launch.isChecked());
+            launch.trigger();
+            QVERIFY(launch.isChecked());
+        }
+        QFile entry(autostartEntry());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QCOMPARE(text, XdgAutostart::entryText(QCoreApplication::applicationFilePath()));
+        QVERIFY(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {autostartEntry()});
+        QVERIFY(validate.waitForFinished(10000));
+        QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
+
+        // The next run reads it back, and turns it off.
+        DesktopClient next(QStringLiteral("en_US"), QUrl(), tunnel());
+        QAction &launch = next.action("trayLaunchAtLogin");
+        QVERIFY(launch.isChecked());
+        launch.trigger();
+        QVERIFY(!launch.isChecked());
+        QVERIFY(!QFile::exists(autostartEntry()));
+    }
+
+    void theSystemProxyItemKeepsItsPreference()
+    {
+        DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+        SettingsStore &settings = Registry::instance().get<SettingsStore>();
+        QAction &systemProxy = client.action("traySystemProxy");
+        QCOMPARE(systemProxy.text(), QStringLiteral("Set the system proxy when connected"));
+        QVERIFY(systemProxy.isChecked()); // on unless the user turned it off
+        systemProxy.trigger();
+        QVERIFY(!systemProxy.isChecked());
+        QCOMPARE(settings.systemProxyEnabled().value_or(true), false);
+        systemProxy.trigger();
+        QCOMPARE(settings.systemProxyEnabled().value_or(false), true);
+    }
+
+    void aLaunchAtLoginThatCannotBeWrittenSaysWhy()
+    {
+        // A file where the autostart folder should be.
+        QVERIFY(QDir(m_dir.filePath(QStringLiteral("config/autostart"))).removeRecursively());
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
+        QFile blocker(m_dir.filePath(QStringLiteral("config/autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const qsizetype before = m_recorder.messages().size();
+
+        DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+        client.action("trayLaunchAtLogin").trigger();
+        QVERIFY(!client.action("trayLaunchAtLogin").isChecked());
+        QVERIFY(waitForMessages(before + 1));
+        QCOMPARE(m_recorder.messages().at(before).body,
+                 QStringLiteral("Launch at login could not be changed: Cannot create the folder %1").arg(blocker.fileName()));
+        QVERIFY(blocker.remove());
+    }
+};
+
+QTEST_MAIN(TestE2eDesktop)
+#include "tst_e2e_desktop.moc"

@@ -1,0 +1,90 @@
+#include "support/Await.h"
+#include "support/ClientFixture.h"
+#include "support/ScriptedHttpPeer.h"
+#include "account/SubscriptionController.h"
+#include "core/Delays.h"
+#include "core/Registry.h"
+#include "desktop/ConnectionNotices.h"
+#include "desktop/Notifier.h"
+#include "desktop/XdgAutostart.h"
+#include "i18n/Translations.h"
+#include "servers/SelectedServerController.h"
+#include "tunnel/ConnectionController.h"
+#include "tunnel/VpnBridge.h"
+
+#include <QTest>
+
+namespace {
+
+struct RecordingNotifier final : Notifier
+{
+    void notify(const QString &title, const QString &body) override { shown.append({title, body}); }
+    QList<std::pair<QString, QString>> shown;
+};
+
+QByteArray subInfoEndingIn(qint64 leftMs)
+{
+    return QStringLiteral("{\"code\":0,\"data\":{\"id\":\"r1\",\"uid\":\"u\",\"startTime\":0,\"expiryTime\":%1,"
+                          "\"subscriptionStatus\":true}}")
+        .arg(Clock::nowMs() + leftMs)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theAutostartEntryQuotesTheProgramPath_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::addRow("plain") << "/usr/bin/tarnwick-vpn" << R"("/usr/bin/tarnwick-vpn")";
+        QTest::addRow("spaces") << "/opt/Tarnwick VPN/tarnwick-vpn" << R"("/opt/Tarnwick VPN/tarnwick-vpn")";
+        QTest::addRow("shell characters") << R"(/home/a$b/"q"/`x`/t)" << R"("/home/a\\$b/\\"q\\"/\\`x\\`/t")";
+        QTest::addRow("backslash") << R"(/home/a\b/t)" << R"("/home/a\\\\b/t")";
+        QTest::addRow("field code sign") << "/home/100%/t" << R"("/home/100%%/t")";
+    }
+    void theAutostartEntryQuotesTheProgramPath()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(XdgAutostart::execArgument(program), exec);
+        QVERIFY(XdgAutostart::entryText(program).contains(("\nExec=" + exec + "\n").toUtf8()));
+    }
+
+    void theEndOfTheSubscriptionIsToldOncePerRun_data()
+    {
+        QTest::addColumn<qint64>("leftMs");
+        QTest::addColumn<int>("told");
+        QTest::addRow("two days left: nothing") << qint64(2 * 86'400'000) << 0;
+        QTest::addRow("two hours left: told") << qint64(2 * 3'600'000) << 1;
+        QTest::addRow("ended already: nothing") << qint64(-1000) << 0;
+    }
+    void theEndOfTheSubscriptionIsToldOncePerRun()
+    {
+        QFETCH(qint64, leftMs);
+        QFETCH(int, told);
+        ScriptedHttpPeer service;
+        service.enqueue(CannedAnswer::json(subInfoEndingIn(leftMs)));
+        service.enqueue(CannedAnswer::json(subInfoEndingIn(leftMs)));
+        ClientFixture client(QStringLiteral("de_DE"), service.baseAddress());
+        Registry &registry = Registry::instance();
+        RecordingNotifier notifier;
+        auto &subscription = registry.get<SubscriptionController>();
+        ConnectionNotices notices(registry.get<VpnBridge>(), registry.get<ConnectionController>(),
+                                  registry.get<SelectedServerController>(), subscription, registry.get<Translations>(), notifier);
+        QTRY_VERIFY(subscription.subscription()); // the start-up refresh
+        QVERIFY(await(subscription.refreshSubscription()).ok()); // a connect's refresh
+        QCOMPARE(notifier.shown.size(), told);
+        if (told) {
+            QCOMPARE(notifier.shown.first().first, QStringLiteral("Ihr Abonnement endet bald"));
+            QVERIFY(notifier.shown.first().second.startsWith(QStringLiteral("Weniger als 24 Stunden übrig: 01:59:")));
+        }
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
