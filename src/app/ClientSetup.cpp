@@ -19,6 +19,7 @@
 #include "servers/ServerController.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 
 PlatformParts PlatformParts::system()
 {
@@ -31,6 +32,11 @@ PlatformParts PlatformParts::system()
                          QLocale::system(),
                          QCoreApplication::applicationVersion(),
                          std::make_unique<ProcessPingRunner>()};
+}
+
+void followLanguage(QQmlEngine &engine, const Translations &translations)
+{
+    QObject::connect(&translations, &Translations::localeChanged, &engine, &QQmlEngine::retranslate);
 }
 
 void registerClient(Registry &registry, PlatformParts parts)
@@ -50,7 +56,7 @@ void registerClient(Registry &registry, PlatformParts parts)
             settings.forgetToken();
     };
     auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings, signInRejected));
-    auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
+    auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService), translations));
     auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
     registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));
