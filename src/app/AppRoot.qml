@@ -7,6 +7,9 @@ import Tarnwick
 Item {
     id: root
 
+    LayoutMirroring.enabled: Theme.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     readonly property bool isWideLayout: width > Theme.wideThreshold
     readonly property bool isTall: height > Theme.tallThreshold
 
@@ -37,6 +40,13 @@ Item {
         objectName: "screenStack"
         anchors.fill: parent
         focus: true
+        // Escape leaves any screen above the main one, as its back arrow does.
+        Keys.onEscapePressed: event => {
+            if (depth > 1)
+                Navigator.closeScreen()
+            else
+                event.accepted = false
+        }
 
         pushEnter: Transition {
             NumberAnimation {

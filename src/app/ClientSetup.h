@@ -12,7 +12,9 @@
 
 #include <memory>
 
+class QQmlEngine;
 class Registry;
+class Translations;
 
 /** @brief The parts of the platform the client runs on: the real ones in the program, fakes in tests. */
 struct PlatformParts
@@ -36,3 +38,6 @@ struct PlatformParts
  * holders in their fixed order, each holder's start-up step running as it is registered.
  */
 void registerClient(Registry &registry, PlatformParts parts);
+
+/** Looks every text of the engine's interface up again whenever the language changes. */
+void followLanguage(QQmlEngine &engine, const Translations &translations);

@@ -9,6 +9,10 @@ QtObject {
     readonly property color toast: Qt.rgba(48 / 255, 48 / 255, 48 / 255, 1)
     readonly property color pageGrey: "#F2F3F5"
     readonly property color secondaryText: Qt.rgba(0, 0, 0, 0.54)
+    // The frame around whatever has the keyboard focus: dark enough to see on white and on blue.
+    readonly property color focus: "#0D47A1"
+    // Right-to-left languages mirror the whole interface; the application's direction follows the language.
+    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
     readonly property int wideThreshold: 600
     readonly property int tallThreshold: 650
 }

@@ -19,15 +19,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // Every language, Arabic included, is laid out left to right.
-    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 
     Registry &registry = Registry::instance();
     registerClient(registry, PlatformParts::system());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(&registry.get<Translations>(), &Translations::localeChanged, &engine, &QQmlEngine::retranslate);
+    followLanguage(engine, registry.get<Translations>());
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/app/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 
 class Translations::Table
@@ -53,6 +54,7 @@ Translations::Translations(QLocale locale, QObject *parent)
         QCoreApplication::installTranslator(m_translator.get());
         app->installEventFilter(this);
     }
+    applyLayoutDirection();
 }
 
 Translations::~Translations()
@@ -63,7 +65,23 @@ Translations::~Translations()
 void Translations::setLocale(const QLocale &locale)
 {
     m_locale = locale;
+    applyLayoutDirection();
     Q_EMIT localeChanged();
+}
+
+Qt::LayoutDirection Translations::layoutDirection() const
+{
+    const QString language = QLocale::languageToCode(m_locale.language());
+    for (const QString &code : localeCodes())
+        if (code.section(u'_', 0, 0) == language)
+            return m_locale.textDirection();
+    return Qt::LeftToRight;
+}
+
+void Translations::applyLayoutDirection() const
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(layoutDirection());
 }
 
 const Translations::Table *Translations::tableFor(const QString &localeCode) const

@@ -15,7 +15,7 @@
  *
  * Installed into the application as a translator, so QML's `qsTrId` follows the same rule.
  * When the system's locale changes while the client runs, `localeChanged` asks every visible
- * text to be looked up again.
+ * text to be looked up again. The application's layout direction follows the language.
  */
 class Translations : public QObject
 {
@@ -29,7 +29,10 @@ public:
     ~Translations() override;
 
     const QLocale &locale() const { return m_locale; }
+    /** Sets the language and lays the application out in its direction (Arabic right to left). */
     void setLocale(const QLocale &locale);
+    /** The direction of the language the texts come in: a language the catalogue lacks reads as English. */
+    Qt::LayoutDirection layoutDirection() const;
 
     /** The key's text in the current language; the key itself when no table holds it. */
     QString translate(const QString &key) const;
@@ -51,6 +54,7 @@ private:
     class Translator;
 
     const Table *tableFor(const QString &localeCode) const;
+    void applyLayoutDirection() const;
 
     QLocale m_locale;
     std::vector<std::unique_ptr<Table>> m_tables;

@@ -8,6 +8,7 @@
 #include "core/Profile.h"
 #include "core/Registry.h"
 #include "device/DevicePlatform.h"
+#include "i18n/Translations.h"
 
 #include <QSettings>
 #include <QTest>
@@ -81,6 +82,7 @@ QQuickWindow *ClientFixture::showWindow(QSize size)
 {
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    followLanguage(*engine, Registry::instance().get<Translations>());
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/app/Main.qml")));
     window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (window) {

@@ -52,6 +52,7 @@ Item {
             Text {
                 id: label
                 objectName: "errorNoticeText"
+                textFormat: Text.PlainText
                 width: parent.width
                 font.pixelSize: 14
                 wrapMode: Text.Wrap

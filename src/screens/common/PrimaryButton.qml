@@ -19,10 +19,13 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        textFormat: Text.PlainText
     }
     background: Rectangle {
         radius: 10
         color: button.grey ? "#E0E0E0" : Theme.primary
         opacity: button.down ? 0.8 : 1
+        border.width: button.visualFocus ? 3 : 0
+        border.color: Theme.focus
     }
 }

@@ -58,6 +58,7 @@ ModalDialog {
                 spacing: 4
 
                 Text {
+                    id: emailLabel
                     text: qsTrId("user_center_account_login_email_text")
                     font.pixelSize: 12
                     color: signIn.emailFormatError ? Theme.alert : Theme.secondaryText
@@ -70,6 +71,10 @@ ModalDialog {
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     font.pixelSize: 15
                     focus: signIn.page === 1
+                    Accessible.name: emailLabel.text
+                    Accessible.description: placeholderText
+                    Keys.onReturnPressed: if (signIn.emailValid) signIn.requestCode()
+                    Keys.onEnterPressed: if (signIn.emailValid) signIn.requestCode()
                     onTextChanged: signIn.email = text
                     background: Rectangle {
                         radius: 8
@@ -119,12 +124,11 @@ ModalDialog {
                 font.pixelSize: 13
                 color: enabled ? Theme.primary : Theme.secondaryText
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
 
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: parent.enabled
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: signIn.requestCode()
+                PressArea {
+                    name: parent.text
+                    onActivated: signIn.requestCode()
                 }
             }
             PrimaryButton {
@@ -152,6 +156,7 @@ ModalDialog {
             width: parent.width
             visible: signIn.errorText !== ""
             text: signIn.errorText
+            textFormat: Text.PlainText
             color: Theme.alert
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter

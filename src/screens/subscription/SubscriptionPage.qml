@@ -39,6 +39,7 @@ Rectangle {
         font.pixelSize: 20
         ToolTip.visible: hovered
         ToolTip.text: "Close"
+        Accessible.name: "Close"
         onClicked: Navigator.closeScreen()
     }
 
@@ -51,6 +52,7 @@ Rectangle {
 
         Image {
             objectName: "subscriptionMascot"
+            Accessible.ignored: true
             visible: page.isTall
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150
