@@ -29,7 +29,7 @@ PlatformParts PlatformParts::system()
                          std::make_unique<DesktopUrlOpener>(),
                          VpnBridge::defaultEndpoint(),
                          ApiClient::Service::fromProfile(Profile::builtIn()),
-                         QLocale::system(),
+                         [] { return QLocale::system(); },
                          QCoreApplication::applicationVersion(),
                          std::make_unique<ProcessPingRunner>()};
 }
@@ -45,7 +45,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &device = registry.add<DevicePlatform>(std::move(parts.device));
     auto &urlOpener = registry.add<UrlOpener>(std::move(parts.urlOpener));
     auto &settings = registry.add(std::make_unique<SettingsStore>(std::move(parts.preferences), secrets));
-    auto &translations = registry.add(std::make_unique<Translations>(parts.locale));
+    auto &translations = registry.add(std::make_unique<Translations>(std::move(parts.systemLocale)));
     auto &devices = DeviceIdentifierManager::initialize(registry, secrets, device);
     // The service refused the sign-in (code 401): the account holder forgets it so that the screens
     // show signed out. It is looked up when that happens, since it is registered after the client.

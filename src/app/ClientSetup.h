@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -25,7 +26,8 @@ struct PlatformParts
     std::unique_ptr<UrlOpener> urlOpener;
     VpnEndpoint tunnelService;
     ApiClient::Service service;
-    QLocale locale;
+    /** Reads the system's preferred locale: at start-up, and again whenever the system reports a change. */
+    std::function<QLocale()> systemLocale;
     QString version;
     std::unique_ptr<PingRunner> pingRunner;
 

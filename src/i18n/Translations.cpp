@@ -46,7 +46,17 @@ const QStringList &Translations::localeCodes()
 }
 
 Translations::Translations(QLocale locale, QObject *parent)
-    : QObject(parent), m_locale(std::move(locale)), m_translator(std::make_unique<Translator>(*this))
+    : Translations([] { return QLocale::system(); }, parent)
+{
+    m_locale = std::move(locale);
+    applyLayoutDirection();
+}
+
+Translations::Translations(std::function<QLocale()> systemLocale, QObject *parent)
+    : QObject(parent),
+      m_systemLocale(std::move(systemLocale)),
+      m_locale(m_systemLocale()),
+      m_translator(std::make_unique<Translator>(*this))
 {
     for (const QString &code : localeCodes())
         m_tables.push_back(std::make_unique<Table>(code));
@@ -130,7 +140,7 @@ bool Translations::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) {
         // Let the event that announced the change finish before everything is redrawn.
-        QTimer::singleShot(0, this, [this] { setLocale(QLocale::system()); });
+        QTimer::singleShot(0, this, [this] { setLocale(m_systemLocale()); });
     }
     return QObject::eventFilter(watched, event);
 }

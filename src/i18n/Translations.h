@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTranslator>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,7 +26,10 @@ public:
     /** The catalogue's locale codes, in its order. */
     static const QStringList &localeCodes();
 
+    /** Speaks `locale`; a change the system reports later brings its new locale. */
     explicit Translations(QLocale locale = QLocale::system(), QObject *parent = nullptr);
+    /** Follows the system's locale as `systemLocale` reads it: at once, and at each change the system reports. */
+    explicit Translations(std::function<QLocale()> systemLocale, QObject *parent = nullptr);
     ~Translations() override;
 
     const QLocale &locale() const { return m_locale; }
@@ -56,6 +60,7 @@ private:
     const Table *tableFor(const QString &localeCode) const;
     void applyLayoutDirection() const;
 
+    std::function<QLocale()> m_systemLocale;
     QLocale m_locale;
     std::vector<std::unique_ptr<Table>> m_tables;
     std::unique_ptr<Translator> m_translator;

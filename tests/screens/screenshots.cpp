@@ -1,4 +1,4 @@
-// Renders each screen of the client, in English and in French, to PNG files: the pictures the
+// Renders each screen of the client, in English, French and Arabic, to PNG files: the pictures the
 // README shows and reviewers compare with the screens' descriptions.
 
 #include "SandboxProcess.h"
@@ -51,8 +51,20 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
             qWarning("The sandbox's servers did not arrive");
         client.settle();
         save(window, prefix + "main.png");
+        // The connected button: its label stops wherever the bounce was.
+        client.tunnelService.sendEvent({{"status", 2}});
+        save(window, prefix + "main-connected.png");
+        client.tunnelService.sendEvent({{"status", 1}});
+        save(window, prefix + "main-connecting.png");
         Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
+    }
+    {
+        ClientFixture client(locale);
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QQuickWindow *window = client.showWindow(QSize(800, 1200));
+        QTest::qWait(300);
+        save(window, prefix + "main-tall.png");
     }
     for (const int width : {800, 500}) {
         ClientFixture client(locale, service);
@@ -139,6 +151,12 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ClientFixture client(locale);
+        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        client.click(QStringLiteral("deleteAccountLink"));
+        save(window, prefix + "usercenter-delete.png");
+    }
+    {
+        ClientFixture client(locale);
         QQuickWindow *window = openOver(client, QStringLiteral("subscription"));
         save(window, prefix + "subscription.png");
         client.click(QStringLiteral("noticeButton"));
@@ -158,7 +176,7 @@ int main(int argc, char *argv[])
     QString error;
     if (!sandbox.start(&error))
         qFatal("The sandbox did not start: %s", qPrintable(error));
-    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR")})
+    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("fr_FR"), QStringLiteral("ar_SA")})
     {
         renderScreens(locale, outputDir, sandbox.siteRoot());
         renderAccountScreens(locale, outputDir);

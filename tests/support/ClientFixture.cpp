@@ -38,6 +38,7 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 
 ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const std::optional<VpnEndpoint> &tunnel,
                              bool realPing)
+    : m_systemLocale(std::make_shared<QLocale>(locale))
 {
     Delays::setScale(0.01);
     Registry &registry = Registry::instance();
@@ -51,7 +52,7 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
                                            std::make_unique<FakeUrlOpener>(),
                                            tunnel.value_or(VpnEndpoint{tunnelService.socketPath(), QString()}),
                                            ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
-                                           QLocale(locale),
+                                           [systemLocale = m_systemLocale] { return *systemLocale; },
                                            QStringLiteral("1.0.0"),
                                            realPing ? std::unique_ptr<PingRunner>(std::make_unique<ProcessPingRunner>())
                                                     : std::make_unique<FakePingRunner>()});

@@ -8,5 +8,7 @@ ToolButton {
     text: Theme.rightToLeft ? "\u2192" : "\u2190"
     font.pixelSize: 22
     Accessible.name: qsTrId("accessible_back")
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     onClicked: Navigator.closeScreen()
 }

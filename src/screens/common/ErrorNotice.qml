@@ -36,6 +36,8 @@ Item {
         radius: 8
         color: "white"
         border.color: Theme.alert
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: "Error: " + label.text
 
         Column {
             id: column

@@ -9,6 +9,9 @@ Button {
     property bool grey: false
 
     implicitHeight: 44
+    // Enter presses it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     font.pixelSize: 15
     font.bold: true
 
