@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tarnwick
 
 // The one light theme: the standard blue swatch on white.
 QtObject {
@@ -11,8 +12,8 @@ QtObject {
     readonly property color secondaryText: Qt.rgba(0, 0, 0, 0.54)
     // The frame around whatever has the keyboard focus: dark enough to see on white and on blue.
     readonly property color focus: "#0D47A1"
-    // Right-to-left languages mirror the whole interface; the application's direction follows the language.
-    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+    // Right-to-left languages mirror the whole interface, and it follows a change of language at once.
+    readonly property bool rightToLeft: Language.rightToLeft
     readonly property int wideThreshold: 600
     readonly property int tallThreshold: 650
 }

@@ -21,6 +21,8 @@
 class Translations : public QObject
 {
     Q_OBJECT
+    /** The interface mirrors: the language is written right to left. */
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY localeChanged)
 
 public:
     /** The catalogue's locale codes, in its order. */
@@ -37,6 +39,7 @@ public:
     void setLocale(const QLocale &locale);
     /** The direction of the language the texts come in: a language the catalogue lacks reads as English. */
     Qt::LayoutDirection layoutDirection() const;
+    bool rightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
 
     /** The key's text in the current language; the key itself when no table holds it. */
     QString translate(const QString &key) const;

@@ -7,6 +7,7 @@
 #include "device/SettingsStore.h"
 #include "servers/ServerController.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using AccessibleControls::focusedName;
@@ -27,6 +28,7 @@ class TestE2eKeyboard : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        QAccessible::setActive(true); // the focused control's name is read as a screen reader would
         QString error;
         QVERIFY2(m_sandbox.start(&error), qPrintable(error));
     }

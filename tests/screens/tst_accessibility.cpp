@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -26,20 +27,33 @@ bool showMain(ClientFixture &client)
 
 } // namespace
 
+// Fails the test with the screen's faults, if it has any.
+#define VERIFY_NO_FAULTS(client, screen)                                                                               \
+    do {                                                                                                               \
+        const QString faults = faultsOn(client, screen);                                                               \
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));                                                                \
+    } while (false)
+
 /** Every screen as a screen reader and a keyboard meet it. */
 class TestAccessibility : public QObject
 {
     Q_OBJECT
 
-    /** Fails the test with the screen's faults, if it has any. */
-    static void verifyNoFaults(ClientFixture &client, const char *screen)
+    /** The screen's faults in one line; empty when it has none. */
+    static QString faultsOn(ClientFixture &client, const char *screen)
     {
         QTest::qWait(50); // a dialog's controls take their places on its next frame
         const QStringList faults = AccessibleControls::faults(client.window);
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(screen), faults.join(QStringLiteral("; ")))));
+        return faults.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(QLatin1String(screen), faults.join(QStringLiteral("; ")));
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As when a screen reader runs: the controls take their roles only then.
+        QAccessible::setActive(true);
+    }
+
     void everyScreenNamesAndReachesItsControls_data()
     {
         QTest::addColumn<QString>("locale");
@@ -53,7 +67,7 @@ private Q_SLOTS:
             ClientFixture client(locale);
             QVERIFY(client.showWindow());
             QTRY_VERIFY(client.item("agreeButton"));
-            verifyNoFaults(client, "consent");
+            VERIFY_NO_FAULTS(client, "consent");
         }
         // Every request the screens make is answered "true": enough to ask for a code.
         ScriptedHttpPeer service;
@@ -61,45 +75,45 @@ private Q_SLOTS:
             service.enqueue(CannedAnswer::json(R"({"code":0,"message":"","data":true})"));
         ClientFixture client(locale, service.baseAddress());
         QVERIFY(showMain(client));
-        verifyNoFaults(client, "main");
+        VERIFY_NO_FAULTS(client, "main");
 
         for (const char *screen : {"location", "assistant", "userCenter"}) {
             navigator().openScreen(QString::fromLatin1(screen), Navigator::Transition::SlideFromRight, 0ms);
             QTRY_COMPARE(navigator().topScreen(), QString::fromLatin1(screen));
             QVERIFY(client.settle());
-            verifyNoFaults(client, screen);
+            VERIFY_NO_FAULTS(client, screen);
         }
 
         QVERIFY(client.click("deleteAccountLink"));
         QTRY_VERIFY(client.item("firstButton"));
-        verifyNoFaults(client, "confirmation");
+        VERIFY_NO_FAULTS(client, "confirmation");
         QVERIFY(client.click("secondButton"));
         QTRY_VERIFY(!client.item("firstButton"));
 
         QVERIFY(client.click("signedOutCard"));
         QTRY_VERIFY(client.item("emailField"));
-        verifyNoFaults(client, "sign-in address");
+        VERIFY_NO_FAULTS(client, "sign-in address");
         client.type(QStringLiteral("pat@example.com"));
         QTRY_VERIFY(client.item("continueButton")->isEnabled());
         QVERIFY(client.click("continueButton"));
         QTRY_VERIFY(client.item("codeBox0"));
-        verifyNoFaults(client, "sign-in code");
+        VERIFY_NO_FAULTS(client, "sign-in code");
         QTest::keyClick(client.window, Qt::Key_Escape);
         QTRY_VERIFY(!client.item("codeBox0"));
 
         navigator().openScreen(QStringLiteral("subscription"), Navigator::Transition::SlideFromRight, 0ms);
         QTRY_VERIFY(client.item("noticeButton"));
-        verifyNoFaults(client, "subscription notice");
+        VERIFY_NO_FAULTS(client, "subscription notice");
         QVERIFY(client.click("noticeButton"));
         QTRY_VERIFY(!client.item("noticeButton"));
-        verifyNoFaults(client, "subscription");
+        VERIFY_NO_FAULTS(client, "subscription");
 
         navigator().openScreen(QStringLiteral("assistant"), Navigator::Transition::SlideFromRight, 0ms);
         QTRY_VERIFY(client.item("option4"));
         QVERIFY(client.settle());
         QVERIFY(client.click("option4"));
         QTRY_VERIFY(client.item("scenarioButton"));
-        verifyNoFaults(client, "assistant progress");
+        VERIFY_NO_FAULTS(client, "assistant progress");
     }
 
     void tabWalksTheMainScreenInReadingOrder()

@@ -185,6 +185,7 @@ private Q_SLOTS:
         };
         QVERIFY(client->click("locationCard"));
         QTRY_VERIFY(client->item("serverRow1"));
+        QVERIFY(client->settle());
         QVERIFY(showsAsWritten(client->item("serverRow1")->findChild<QQuickItem *>("name")));
         QVERIFY(client->click("serverRow1"));
         QTRY_COMPARE(client->text("locationName"), markup);

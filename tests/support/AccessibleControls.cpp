@@ -64,7 +64,8 @@ void walkItems(QQuickItem *item, int depth, QStringList &faults)
         if (!control)
             faults << QStringLiteral("pressed but not reached with Tab: %1").arg(describe(item));
         else if (!interface || !controlRoles.contains(interface->role()))
-            faults << QStringLiteral("a control without a role: %1").arg(describe(control));
+            faults << QStringLiteral("a control without a role: %1 (%2)")
+                          .arg(describe(control), interface ? QString::number(interface->role(), 16) : QStringLiteral("none"));
         else if (nameOf(interface).isEmpty())
             faults << QStringLiteral("a control without a name: %1").arg(describe(control));
     }

@@ -10,6 +10,7 @@
 #include "device/DevicePlatform.h"
 #include "i18n/Translations.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
 
@@ -71,6 +72,8 @@ MemorySecureStore &ClientFixture::secrets() const
 ClientFixture::~ClientFixture()
 {
     engine.reset();
+    // A parked client no longer hears of the system's language: only the next client does.
+    QCoreApplication::instance()->removeEventFilter(&Registry::instance().get<Translations>());
     // Background work of this client (a request waiting to be re-sent, a countdown) may still be
     // under way: its objects stay alive, parked, until the test program ends.
     static auto *parked = new std::vector<std::shared_ptr<void>>();

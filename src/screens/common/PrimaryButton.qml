@@ -12,6 +12,9 @@ Button {
     // Enter presses it as Space does.
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: clicked()
     font.pixelSize: 15
     font.bold: true
 
