@@ -120,8 +120,8 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ScriptedHttpPeer service;
-        service.enqueue(CannedAnswer::json(subInfo));
-        service.enqueue(CannedAnswer::json(serviceAnswer(
+        service.answerPath("/v2/subscription/getSubInfo", CannedAnswer::json(subInfo));
+        service.answerPath("/v2/account/getUserProfile", CannedAnswer::json(serviceAnswer(
             R"({"id":"a1","email":"pat.lee@example.com","name":"Pat","subStatus":true,"expiryTime":1793952300000,)"
             R"("subscriptionList":[{"id":"d1","uid":"u1","name":"Windows","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":true},)"
             R"({"id":"d2","uid":"u2","name":"MacBook Pro","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false},)"
@@ -133,9 +133,9 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ScriptedHttpPeer service;
-        service.enqueue(CannedAnswer::json(subInfo));
-        service.enqueue(CannedAnswer::json(R"({"code":401,"message":"Please sign in again","data":null})"));
-        service.enqueue(CannedAnswer::json(serviceAnswer("true")));
+        service.answerPath("/v2/subscription/getSubInfo", CannedAnswer::json(subInfo));
+        service.answerPath("/v2/account/getUserProfile", CannedAnswer::json(R"({"code":401,"message":"Please sign in again","data":null})"));
+        service.answerPath("/v2/account/sendCode", CannedAnswer::json(serviceAnswer("true")));
         ClientFixture client(locale, service.baseAddress());
         QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
         Delays::setScale(1.0); // the resend countdown at its real pace

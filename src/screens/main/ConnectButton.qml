@@ -87,6 +87,9 @@ Item {
             minimumPixelSize: 10
             textFormat: Text.PlainText
             color: Theme.alert
+            // Readable wherever on the mascot the wider label falls.
+            style: Text.Outline
+            styleColor: "white"
             font.pixelSize: 20
             font.weight: 700
             text: button.stateText

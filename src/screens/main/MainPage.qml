@@ -189,6 +189,8 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: model.locationName
                     textFormat: Text.PlainText
+                    // At the leading end in either direction, whatever the name's own script.
+                    horizontalAlignment: Text.AlignLeft
                     font.pixelSize: 16
                     elide: Text.ElideRight
                 }

@@ -59,6 +59,7 @@ ModalDialog {
 
                 Text {
                     id: emailLabel
+                    width: parent.width
                     text: qsTrId("user_center_account_login_email_text")
                     font.pixelSize: 12
                     color: signIn.emailFormatError ? Theme.alert : Theme.secondaryText
@@ -85,6 +86,7 @@ ModalDialog {
                 }
                 Text {
                     objectName: "emailFormatError"
+                    width: parent.width
                     visible: signIn.emailFormatError
                     text: qsTrId("user_center_account_login_email_from_error")
                     font.pixelSize: 12
