@@ -165,11 +165,13 @@ Rectangle {
                                 fillMode: Image.PreserveAspectFit
                             }
                         }
+                        // Each line starts at the leading edge, next to the mascot, in either direction.
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
 
                             Row {
+                                anchors.left: parent.left
                                 spacing: 8
                                 Text {
                                     objectName: "accountName"
@@ -197,6 +199,7 @@ Rectangle {
                                 }
                             }
                             Row {
+                                anchors.left: parent.left
                                 spacing: 4
                                 Text {
                                     text: center.account.subscribed ? "\u2714" : "\u2716"
@@ -213,6 +216,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "accountEmail"
+                                anchors.left: parent.left
                                 width: Math.min(implicitWidth, 120)
                                 text: center.account.email || ""
                                 textFormat: Text.PlainText
@@ -222,6 +226,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "accountExpiry"
+                                anchors.left: parent.left
                                 textFormat: Text.PlainText
                                 text: qsTrId("main_time_left") + ": " + (center.account.expiryText || "")
                                 font.pixelSize: 13
@@ -287,11 +292,13 @@ Rectangle {
                                         spacing: 4
                                         Text {
                                             objectName: "deviceName" + index
+                                            anchors.left: parent.left
                                             text: modelData.name
                                             textFormat: Text.PlainText
                                             font.pixelSize: 15
                                         }
                                         Row {
+                                            anchors.left: parent.left
                                             spacing: 6
                                             readonly property color statusColor:
                                                 modelData.status === "subscribing" ? "#43A047" : "#9E9E9E"
