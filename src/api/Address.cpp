@@ -2,6 +2,9 @@
 
 #include "core/JsonReader.h"
 
+#include <cmath>
+
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -10,23 +13,58 @@ Address Address::automatic(bool vip)
     return Address{QString(), 0, QStringLiteral("FAST"), QStringLiteral("FAST"), vip};
 }
 
-Outcome<Address> Address::fromJson(const QJsonValue &json)
+namespace {
+
+/** The record as written: every field checked but the port's range. */
+struct WrittenAddress
+{
+    Address address;
+    double port = 0; ///< any JSON number; its integer part is the port when it lies in 0–65535
+
+    bool portInRange() const { return std::trunc(port) >= 0 && std::trunc(port) <= 65535; }
+    QString portOutOfRangeText() const { return QStringLiteral("Address: \"port\" %1 is out of range").arg(port); }
+};
+
+Outcome<WrittenAddress> readWritten(const QJsonValue &json)
 {
     if (!json.isObject())
-        return Outcome<Address>::failure(QStringLiteral("Address: expected an object, not %1").arg(JsonReader::kindName(json)));
+        return Outcome<WrittenAddress>::failure(QStringLiteral("Address: expected an object, not %1").arg(JsonReader::kindName(json)));
     JsonReader reader(json.toObject(), QStringLiteral("Address"));
-    Address address;
-    address.ip = reader.requiredText(QStringLiteral("ip"));
-    const qint64 port = reader.requiredNumber(QStringLiteral("port"));
-    address.name = reader.optionalText(QStringLiteral("name"));
-    address.countryCode = reader.requiredText(QStringLiteral("countryCode"));
-    address.vip = reader.requiredBool(QStringLiteral("vip"));
+    WrittenAddress written;
+    written.address.ip = reader.requiredText(QStringLiteral("ip"));
+    written.port = reader.requiredReal(QStringLiteral("port"));
+    written.address.name = reader.optionalText(QStringLiteral("name"));
+    written.address.countryCode = reader.requiredText(QStringLiteral("countryCode"));
+    written.address.vip = reader.requiredBool(QStringLiteral("vip"));
     if (!reader.ok())
-        return Outcome<Address>::failure(reader.error());
-    if (port < 0 || port > 65535)
-        return Outcome<Address>::failure(QStringLiteral("Address: \"port\" %1 is out of range").arg(port));
-    address.port = int(port);
-    return address;
+        return Outcome<WrittenAddress>::failure(reader.error());
+    if (written.portInRange())
+        written.address.port = int(std::trunc(written.port));
+    return written;
+}
+
+} // namespace
+
+Outcome<Address> Address::fromJson(const QJsonValue &json)
+{
+    auto written = readWritten(json);
+    if (!written)
+        return Outcome<Address>::failure(written.error());
+    if (!written->portInRange())
+        return Outcome<Address>::failure(written->portOutOfRangeText());
+    return std::move(written).value().address;
+}
+
+Outcome<std::optional<Address>> Address::fromListEntry(const QJsonValue &json)
+{
+    auto written = readWritten(json);
+    if (!written)
+        return Outcome<std::optional<Address>>::failure(written.error());
+    if (!written->portInRange()) {
+        qWarning().noquote() << "Leaving out the server" << written->address.ip << "from the list:" << written->portOutOfRangeText();
+        return std::optional<Address>();
+    }
+    return std::optional<Address>(std::move(written).value().address);
 }
 
 QJsonObject Address::toJson() const

@@ -29,6 +29,11 @@ struct Address
     QString displayName() const { return name.value_or(countryCode); }
 
     static Outcome<Address> fromJson(const QJsonValue &json);
+    /**
+     * One entry of the service's server list: the address, or none when the entry is well formed
+     * but its port lies outside 0–65535, so that one odd entry leaves the rest of the list intact.
+     */
+    static Outcome<std::optional<Address>> fromListEntry(const QJsonValue &json);
     /** {"ip","port","name","countryCode","vip"} in this order. */
     QJsonObject toJson() const;
     /** The JSON form as one compact text, keys in their order. */

@@ -15,7 +15,9 @@ Outcome<ApiResponse> ApiResponse::fromJson(const QJsonObject &body)
     JsonReader reader(body, QStringLiteral("ApiResponse"));
     ApiResponse response;
     response.code = reader.requiredNumber(QStringLiteral("code"));
-    response.message = reader.optionalText(QStringLiteral("message")).value_or(QString());
+    // The code decides what the answer means; a message that is no text counts as none, so that
+    // a refusal (a 401 above all) still takes effect.
+    response.message = body.value(QStringLiteral("message")).toString();
     response.data = body.value(QStringLiteral("data"));
     if (!reader.ok())
         return Outcome<ApiResponse>::failure(reader.error());

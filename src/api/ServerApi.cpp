@@ -14,10 +14,11 @@ Outcome<QList<Address>> addressesOf(const QJsonValue &payload)
     QList<Address> addresses;
     addresses.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        auto address = Address::fromJson(items.at(i));
+        auto address = Address::fromListEntry(items.at(i));
         if (!address)
             return Outcome<QList<Address>>::failure(QStringLiteral("Server list item %1: %2").arg(i).arg(address.error()));
-        addresses.append(std::move(address).value());
+        if (address.value())
+            addresses.append(*std::move(address).value());
     }
     return addresses;
 }

@@ -7,6 +7,9 @@ import Tarnwick
 Item {
     id: root
 
+    LayoutMirroring.enabled: Theme.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     readonly property bool isWideLayout: width > Theme.wideThreshold
     readonly property bool isTall: height > Theme.tallThreshold
 
@@ -27,6 +30,8 @@ Item {
     property int transitionDuration: 300
     property int transitionKind: Navigator.Fade
     property var dialogs: ({})
+    // Where the keyboard was when each screen above the first opened: it goes back there on return.
+    property var focusTrail: []
 
     function componentFor(name) {
         return Qt.resolvedUrl(screens[name] || "../screens/common/PlaceholderPage.qml")
@@ -37,6 +42,13 @@ Item {
         objectName: "screenStack"
         anchors.fill: parent
         focus: true
+        // Escape leaves any screen above the main one, as its back arrow does.
+        Keys.onEscapePressed: event => {
+            if (depth > 1)
+                Navigator.closeScreen()
+            else
+                event.accepted = false
+        }
 
         pushEnter: Transition {
             NumberAnimation {
@@ -74,10 +86,15 @@ Item {
             root.transitionKind = transition
             root.transitionDuration = durationMs
             const props = Object.assign({ navigatorId: id, screenName: screen }, properties)
-            if (replaceAll)
+            if (replaceAll) {
+                root.focusTrail = []
                 stack.replace(null, root.componentFor(screen), props)
-            else
+            } else {
+                root.focusTrail.push(root.Window.activeFocusItem)
                 stack.push(root.componentFor(screen), props)
+            }
+            // The keyboard starts on the new screen: Tab goes to its first control.
+            stack.currentItem.forceActiveFocus()
         }
 
         function onModalRequested(id, dialog, dismissible, properties) {
@@ -103,6 +120,11 @@ Item {
                 popup.destroy(1000)
             } else if (stack.currentItem && stack.currentItem.navigatorId === id) {
                 stack.pop()
+                const returnTo = root.focusTrail.pop()
+                if (returnTo)
+                    returnTo.forceActiveFocus()
+                else if (stack.currentItem)
+                    stack.currentItem.forceActiveFocus()
             }
         }
 

@@ -20,6 +20,7 @@
 #include "servers/ServerController.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 
 PlatformParts PlatformParts::system()
 {
@@ -29,9 +30,14 @@ PlatformParts PlatformParts::system()
                          std::make_unique<DesktopUrlOpener>(),
                          VpnBridge::defaultEndpoint(),
                          ApiClient::Service::fromProfile(Profile::builtIn()),
-                         QLocale::system(),
+                         [] { return QLocale::system(); },
                          QCoreApplication::applicationVersion(),
                          std::make_unique<ProcessPingRunner>()};
+}
+
+void followLanguage(QQmlEngine &engine, const Translations &translations)
+{
+    QObject::connect(&translations, &Translations::localeChanged, &engine, &QQmlEngine::retranslate);
 }
 
 void registerClient(Registry &registry, PlatformParts parts)
@@ -40,7 +46,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &device = registry.add<DevicePlatform>(std::move(parts.device));
     auto &urlOpener = registry.add<UrlOpener>(std::move(parts.urlOpener));
     auto &settings = registry.add(std::make_unique<SettingsStore>(std::move(parts.preferences), secrets));
-    auto &translations = registry.add(std::make_unique<Translations>(parts.locale));
+    auto &translations = registry.add(std::make_unique<Translations>(std::move(parts.systemLocale)));
     auto &devices = DeviceIdentifierManager::initialize(registry, secrets, device);
     // The service refused the sign-in (code 401): the account holder forgets it so that the screens
     // show signed out. It is looked up when that happens, since it is registered after the client.
@@ -51,7 +57,7 @@ void registerClient(Registry &registry, PlatformParts parts)
             settings.forgetToken();
     };
     auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings, signInRejected));
-    auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService)));
+    auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService), translations));
     auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
     registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));

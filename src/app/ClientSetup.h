@@ -10,9 +10,12 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 
+class QQmlEngine;
 class Registry;
+class Translations;
 
 /** @brief The parts of the platform the client runs on: the real ones in the program, fakes in tests. */
 struct PlatformParts
@@ -23,7 +26,8 @@ struct PlatformParts
     std::unique_ptr<UrlOpener> urlOpener;
     VpnEndpoint tunnelService;
     ApiClient::Service service;
-    QLocale locale;
+    /** Reads the system's preferred locale: at start-up, and again whenever the system reports a change. */
+    std::function<QLocale()> systemLocale;
     QString version;
     std::unique_ptr<PingRunner> pingRunner;
 
@@ -36,3 +40,6 @@ struct PlatformParts
  * holders in their fixed order, each holder's start-up step running as it is registered.
  */
 void registerClient(Registry &registry, PlatformParts parts);
+
+/** Looks every text of the engine's interface up again whenever the language changes. */
+void followLanguage(QQmlEngine &engine, const Translations &translations);

@@ -3,6 +3,7 @@
 #include "account/AccountController.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
+#include "i18n/Translations.h"
 #include "links/Links.h"
 
 #include <QJSEngine>
@@ -38,6 +39,16 @@ struct LinksForeign
     QML_SINGLETON
 public:
     static Links *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Links>(); }
+};
+
+struct LanguageForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Translations)
+    QML_NAMED_ELEMENT(Language)
+    QML_SINGLETON
+public:
+    static Translations *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Translations>(); }
 };
 
 struct AccountControllerForeign

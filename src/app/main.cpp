@@ -26,9 +26,6 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.tarnwick.vpn"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarnwick/icons/com.tarnwick.vpn.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // Every language, Arabic included, is laid out left to right.
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-
     // A second start brings the running client's window to the front and ends here.
     const auto instancePath = SingleInstance::userPath();
     if (!instancePath) {
@@ -53,7 +50,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(&registry.get<Translations>(), &Translations::localeChanged, &engine, &QQmlEngine::retranslate);
+    followLanguage(engine, registry.get<Translations>());
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/app/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)

@@ -97,6 +97,11 @@ qint64 JsonReader::requiredNumber(const QString &key)
     return optionalNumber(key).value_or(0);
 }
 
+double JsonReader::requiredReal(const QString &key)
+{
+    return take(key, QJsonValue::Double, true).value_or(QJsonValue(0)).toDouble();
+}
+
 std::optional<QJsonArray> JsonReader::optionalArray(const QString &key)
 {
     if (const auto value = take(key, QJsonValue::Array, false))

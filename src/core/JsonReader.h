@@ -23,6 +23,8 @@ public:
     bool requiredBool(const QString &key);
     std::optional<bool> optionalBool(const QString &key);
     qint64 requiredNumber(const QString &key);
+    /** A required number as written, fraction and size included (0 after a failure). */
+    double requiredReal(const QString &key);
     std::optional<qint64> optionalNumber(const QString &key);
     std::optional<QJsonArray> optionalArray(const QString &key);
     std::optional<QJsonObject> optionalObject(const QString &key);

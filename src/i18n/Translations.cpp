@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 
 class Translations::Table
@@ -45,7 +46,17 @@ const QStringList &Translations::localeCodes()
 }
 
 Translations::Translations(QLocale locale, QObject *parent)
-    : QObject(parent), m_locale(std::move(locale)), m_translator(std::make_unique<Translator>(*this))
+    : Translations([] { return QLocale::system(); }, parent)
+{
+    m_locale = std::move(locale);
+    applyLayoutDirection();
+}
+
+Translations::Translations(std::function<QLocale()> systemLocale, QObject *parent)
+    : QObject(parent),
+      m_systemLocale(std::move(systemLocale)),
+      m_locale(m_systemLocale()),
+      m_translator(std::make_unique<Translator>(*this))
 {
     for (const QString &code : localeCodes())
         m_tables.push_back(std::make_unique<Table>(code));
@@ -53,6 +64,7 @@ Translations::Translations(QLocale locale, QObject *parent)
         QCoreApplication::installTranslator(m_translator.get());
         app->installEventFilter(this);
     }
+    applyLayoutDirection();
 }
 
 Translations::~Translations()
@@ -63,7 +75,23 @@ Translations::~Translations()
 void Translations::setLocale(const QLocale &locale)
 {
     m_locale = locale;
+    applyLayoutDirection();
     Q_EMIT localeChanged();
+}
+
+Qt::LayoutDirection Translations::layoutDirection() const
+{
+    const QString language = QLocale::languageToCode(m_locale.language());
+    for (const QString &code : localeCodes())
+        if (code.section(u'_', 0, 0) == language)
+            return m_locale.textDirection();
+    return Qt::LeftToRight;
+}
+
+void Translations::applyLayoutDirection() const
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(layoutDirection());
 }
 
 const Translations::Table *Translations::tableFor(const QString &localeCode) const
@@ -112,7 +140,7 @@ bool Translations::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) {
         // Let the event that announced the change finish before everything is redrawn.
-        QTimer::singleShot(0, this, [this] { setLocale(QLocale::system()); });
+        QTimer::singleShot(0, this, [this] { setLocale(m_systemLocale()); });
     }
     return QObject::eventFilter(watched, event);
 }

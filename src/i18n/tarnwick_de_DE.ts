@@ -485,6 +485,45 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Weniger als 24 Stunden übrig: @timeLeft</translation>
+    <message id="tunnel_service_stopped">
+        <source>Tunnel service stopped</source>
+        <translation>Tunneldienst beendet</translation>
+    </message>
+    <message id="tunnel_service_not_installed">
+        <source>The tunnel service is not installed</source>
+        <translation>Der Tunneldienst ist nicht installiert</translation>
+    </message>
+    <message id="tunnel_service_start_failed">
+        <source>The tunnel service could not be started</source>
+        <translation>Der Tunneldienst konnte nicht gestartet werden</translation>
+    </message>
+    <message id="tunnel_service_not_started">
+        <source>The tunnel service did not start</source>
+        <translation>Der Tunneldienst ist nicht gestartet</translation>
+    </message>
+    <message id="tunnel_service_no_answer">
+        <source>The tunnel service did not answer "@request" in time</source>
+        <translation>Der Tunneldienst hat auf „@request“ nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message id="tunnel_service_foreign_channel">
+        <source>The tunnel service's channel is held by another user</source>
+        <translation>Der Kanal des Tunneldienstes gehört einem anderen Benutzer</translation>
+    </message>
+    <message id="tunnel_service_unreadable_status">
+        <source>The tunnel service sent an unreadable status</source>
+        <translation>Der Tunneldienst hat einen unlesbaren Status gesendet</translation>
+    </message>
+    <message id="accessible_back">
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message id="accessible_subscription">
+        <source>Subscription</source>
+        <translation>Abo</translation>
+    </message>
+    <message id="accessible_code_digit">
+        <source>Code digit @number</source>
+        <translation>Ziffer @number des Codes</translation>
     </message>
 </context>
 </TS>

@@ -485,6 +485,45 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Less than 24 hours left: @timeLeft</translation>
+    <message id="tunnel_service_stopped">
+        <source>Tunnel service stopped</source>
+        <translation>Tunnel service stopped</translation>
+    </message>
+    <message id="tunnel_service_not_installed">
+        <source>The tunnel service is not installed</source>
+        <translation>The tunnel service is not installed</translation>
+    </message>
+    <message id="tunnel_service_start_failed">
+        <source>The tunnel service could not be started</source>
+        <translation>The tunnel service could not be started</translation>
+    </message>
+    <message id="tunnel_service_not_started">
+        <source>The tunnel service did not start</source>
+        <translation>The tunnel service did not start</translation>
+    </message>
+    <message id="tunnel_service_no_answer">
+        <source>The tunnel service did not answer "@request" in time</source>
+        <translation>The tunnel service did not answer "@request" in time</translation>
+    </message>
+    <message id="tunnel_service_foreign_channel">
+        <source>The tunnel service's channel is held by another user</source>
+        <translation>The tunnel service's channel is held by another user</translation>
+    </message>
+    <message id="tunnel_service_unreadable_status">
+        <source>The tunnel service sent an unreadable status</source>
+        <translation>The tunnel service sent an unreadable status</translation>
+    </message>
+    <message id="accessible_back">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="accessible_subscription">
+        <source>Subscription</source>
+        <translation>Subscription</translation>
+    </message>
+    <message id="accessible_code_digit">
+        <source>Code digit @number</source>
+        <translation>Code digit @number</translation>
     </message>
 </context>
 </TS>

@@ -485,6 +485,45 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Il reste moins de 24 heures : @timeLeft</translation>
+    <message id="tunnel_service_stopped">
+        <source>Tunnel service stopped</source>
+        <translation>Service de tunnel arrêté</translation>
+    </message>
+    <message id="tunnel_service_not_installed">
+        <source>The tunnel service is not installed</source>
+        <translation>Le service de tunnel n'est pas installé</translation>
+    </message>
+    <message id="tunnel_service_start_failed">
+        <source>The tunnel service could not be started</source>
+        <translation>Le service de tunnel n'a pas pu être lancé</translation>
+    </message>
+    <message id="tunnel_service_not_started">
+        <source>The tunnel service did not start</source>
+        <translation>Le service de tunnel n'a pas démarré</translation>
+    </message>
+    <message id="tunnel_service_no_answer">
+        <source>The tunnel service did not answer "@request" in time</source>
+        <translation>Le service de tunnel n'a pas répondu à « @request » à temps</translation>
+    </message>
+    <message id="tunnel_service_foreign_channel">
+        <source>The tunnel service's channel is held by another user</source>
+        <translation>Le canal du service de tunnel est détenu par un autre utilisateur</translation>
+    </message>
+    <message id="tunnel_service_unreadable_status">
+        <source>The tunnel service sent an unreadable status</source>
+        <translation>Le service de tunnel a envoyé un état illisible</translation>
+    </message>
+    <message id="accessible_back">
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message id="accessible_subscription">
+        <source>Subscription</source>
+        <translation>Abonnement</translation>
+    </message>
+    <message id="accessible_code_digit">
+        <source>Code digit @number</source>
+        <translation>Chiffre @number du code</translation>
     </message>
 </context>
 </TS>

@@ -485,6 +485,45 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>残り24時間未満です: @timeLeft</translation>
+    <message id="tunnel_service_stopped">
+        <source>Tunnel service stopped</source>
+        <translation>トンネルサービスが停止しました</translation>
+    </message>
+    <message id="tunnel_service_not_installed">
+        <source>The tunnel service is not installed</source>
+        <translation>トンネルサービスがインストールされていません</translation>
+    </message>
+    <message id="tunnel_service_start_failed">
+        <source>The tunnel service could not be started</source>
+        <translation>トンネルサービスを起動できませんでした</translation>
+    </message>
+    <message id="tunnel_service_not_started">
+        <source>The tunnel service did not start</source>
+        <translation>トンネルサービスが起動しませんでした</translation>
+    </message>
+    <message id="tunnel_service_no_answer">
+        <source>The tunnel service did not answer "@request" in time</source>
+        <translation>トンネルサービスが「@request」に時間内に応答しませんでした</translation>
+    </message>
+    <message id="tunnel_service_foreign_channel">
+        <source>The tunnel service's channel is held by another user</source>
+        <translation>トンネルサービスのチャネルは別のユーザーが使用しています</translation>
+    </message>
+    <message id="tunnel_service_unreadable_status">
+        <source>The tunnel service sent an unreadable status</source>
+        <translation>トンネルサービスから読み取れない状態が送られました</translation>
+    </message>
+    <message id="accessible_back">
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message id="accessible_subscription">
+        <source>Subscription</source>
+        <translation>サブスクリプション</translation>
+    </message>
+    <message id="accessible_code_digit">
+        <source>Code digit @number</source>
+        <translation>コードの@number桁目</translation>
     </message>
 </context>
 </TS>

@@ -485,6 +485,45 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>24시간 미만 남았습니다: @timeLeft</translation>
+    <message id="tunnel_service_stopped">
+        <source>Tunnel service stopped</source>
+        <translation>터널 서비스가 중지되었습니다</translation>
+    </message>
+    <message id="tunnel_service_not_installed">
+        <source>The tunnel service is not installed</source>
+        <translation>터널 서비스가 설치되어 있지 않습니다</translation>
+    </message>
+    <message id="tunnel_service_start_failed">
+        <source>The tunnel service could not be started</source>
+        <translation>터널 서비스를 시작할 수 없습니다</translation>
+    </message>
+    <message id="tunnel_service_not_started">
+        <source>The tunnel service did not start</source>
+        <translation>터널 서비스가 시작되지 않았습니다</translation>
+    </message>
+    <message id="tunnel_service_no_answer">
+        <source>The tunnel service did not answer "@request" in time</source>
+        <translation>터널 서비스가 "@request"에 제때 응답하지 않았습니다</translation>
+    </message>
+    <message id="tunnel_service_foreign_channel">
+        <source>The tunnel service's channel is held by another user</source>
+        <translation>터널 서비스의 채널을 다른 사용자가 사용하고 있습니다</translation>
+    </message>
+    <message id="tunnel_service_unreadable_status">
+        <source>The tunnel service sent an unreadable status</source>
+        <translation>터널 서비스가 읽을 수 없는 상태를 보냈습니다</translation>
+    </message>
+    <message id="accessible_back">
+        <source>Back</source>
+        <translation>뒤로</translation>
+    </message>
+    <message id="accessible_subscription">
+        <source>Subscription</source>
+        <translation>구독</translation>
+    </message>
+    <message id="accessible_code_digit">
+        <source>Code digit @number</source>
+        <translation>코드 @number번째 자리</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "core/Delays.h"
 #include "core/PeerCredentials.h"
 #include "core/SignalWait.h"
+#include "i18n/Translations.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -15,13 +16,20 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString serviceStoppedText = QStringLiteral("Tunnel service stopped");
 // How long a freshly started service may take to open its channel.
 constexpr auto serviceStartLimit = 5000ms;
 constexpr auto retryPause = 100ms;
 } // namespace
 
-VpnBridge::VpnBridge(VpnEndpoint endpoint, QObject *parent) : QObject(parent), m_endpoint(std::move(endpoint)) {}
+VpnBridge::VpnBridge(VpnEndpoint endpoint, const Translations &texts, QObject *parent)
+    : QObject(parent), m_endpoint(std::move(endpoint)), m_texts(texts)
+{
+}
+
+QString VpnBridge::text(const char *key) const
+{
+    return m_texts.translate(QString::fromLatin1(key));
+}
 
 VpnBridge::~VpnBridge()
 {
@@ -59,7 +67,7 @@ QCoro::Task<Outcome<StatusEvent>> VpnBridge::getStatus()
         co_return Result::failure(answer.reply.error());
     const auto event = StatusEvent::fromMap(answer.reply.value().toObject());
     if (!event)
-        co_return Result::failure(QStringLiteral("The tunnel service sent an unreadable status"));
+        co_return Result::failure(text("tunnel_service_unreadable_status"));
     co_return Result(*event);
 }
 
@@ -81,7 +89,8 @@ QCoro::Task<VpnBridge::Answer> VpnBridge::request(QString method, QJsonObject ar
         const auto left = deadline - std::chrono::milliseconds(waited.elapsed());
         if (left <= 0ms || !co_await waitForSignal(this, &VpnBridge::repliesChanged, left)) {
             m_waiting.remove(id);
-            co_return Answer{Result::failure(QStringLiteral("The tunnel service did not answer \"%1\" in time").arg(method))};
+            co_return Answer{Result::failure(
+                m_texts.translateWith(QStringLiteral("tunnel_service_no_answer"), {{QStringLiteral("request"), method}}))};
         }
     }
     m_waiting.remove(id);
@@ -102,9 +111,9 @@ QCoro::Task<Outcome<void>> VpnBridge::open()
         co_return Outcome<void>::failure(m_endpoint.unusable);
     if (!co_await tryConnect()) {
         if (m_endpoint.servicePath.isEmpty() || !QFileInfo(m_endpoint.servicePath).isExecutable())
-            co_return Outcome<void>::failure(QStringLiteral("The tunnel service is not installed"));
+            co_return Outcome<void>::failure(text("tunnel_service_not_installed"));
         if (!QProcess::startDetached(m_endpoint.servicePath, {}))
-            co_return Outcome<void>::failure(QStringLiteral("The tunnel service could not be started"));
+            co_return Outcome<void>::failure(text("tunnel_service_start_failed"));
         QElapsedTimer waited;
         waited.start();
         bool connected = false;
@@ -113,12 +122,12 @@ QCoro::Task<Outcome<void>> VpnBridge::open()
             connected = co_await tryConnect();
         }
         if (!connected)
-            co_return Outcome<void>::failure(QStringLiteral("The tunnel service did not start"));
+            co_return Outcome<void>::failure(text("tunnel_service_not_started"));
     }
     if (!isTrustedPeer(m_socket->socketDescriptor())) {
         qWarning().noquote() << "The tunnel channel" << m_endpoint.socketPath << "is held by another user; nothing was sent";
         closeChannel(QString());
-        co_return Outcome<void>::failure(QStringLiteral("The tunnel service's channel is held by another user"));
+        co_return Outcome<void>::failure(text("tunnel_service_foreign_channel"));
     }
     co_return Outcome<void>();
 }
@@ -141,7 +150,7 @@ QCoro::Task<bool> VpnBridge::tryConnect()
     }
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
         if (socket == m_socket)
-            closeChannel(serviceStoppedText);
+            closeChannel(text("tunnel_service_stopped"));
     });
     co_return true;
 }
@@ -154,14 +163,14 @@ void VpnBridge::readMessages()
             const auto message = ChannelMessage::decode(*line);
             if (!message.ok()) {
                 qWarning().noquote() << "Dropping the tunnel channel after a malformed message:" << message.error();
-                closeChannel(serviceStoppedText);
+                closeChannel(text("tunnel_service_stopped"));
                 return;
             }
             handle(message.value());
         }
         if (m_reader.overflowed()) {
             qWarning() << "Dropping the tunnel channel after an oversized message";
-            closeChannel(serviceStoppedText);
+            closeChannel(text("tunnel_service_stopped"));
             return;
         }
     }

@@ -15,6 +15,7 @@
 #include <map>
 
 class QLocalSocket;
+class Translations;
 
 /** @brief Where the tunnel service's channel is and which program provides it. */
 struct VpnEndpoint
@@ -52,7 +53,8 @@ class VpnBridge : public QObject
     Q_OBJECT
 
 public:
-    explicit VpnBridge(VpnEndpoint endpoint = defaultEndpoint(), QObject *parent = nullptr);
+    /** `texts` words the failures that reach the user, in the language of the moment. */
+    VpnBridge(VpnEndpoint endpoint, const Translations &texts, QObject *parent = nullptr);
     ~VpnBridge() override;
 
     /** The channel in the user's runtime directory and the tunnel service beside this program. */
@@ -87,8 +89,10 @@ private:
     void readMessages();
     void handle(const ChannelMessage::Message &message);
     void closeChannel(const QString &reason);
+    QString text(const char *key) const;
 
     VpnEndpoint m_endpoint;
+    const Translations &m_texts;
     QPointer<QLocalSocket> m_socket;
     ChannelMessage::LineReader m_reader;
     qint64 m_nextId = 1;

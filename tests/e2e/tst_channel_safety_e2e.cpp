@@ -2,6 +2,7 @@
 
 #include "support/Await.h"
 #include "tunnel/TunnelConfig.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QDir>
@@ -69,6 +70,9 @@ class TestChannelSafety : public QObject
 {
     Q_OBJECT
 
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
+
 private:
     QTemporaryDir m_dir;
     QProcess m_service;
@@ -88,7 +92,7 @@ private Q_SLOTS:
         m_service.setStandardErrorFile(QProcess::nullDevice());
         m_service.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socketPath()});
         QVERIFY(m_service.waitForStarted());
-        VpnBridge bridge(VpnEndpoint{socketPath(), {}});
+        VpnBridge bridge(VpnEndpoint{socketPath(), {}}, m_texts);
         QTRY_VERIFY(await(bridge.getStatus()).ok());
     }
 
@@ -126,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(impostor.waitForReadyRead(5000));
         QCOMPARE(impostor.readLine().trimmed(), QByteArray("listening"));
 
-        VpnBridge bridge(VpnEndpoint{path, {}});
+        VpnBridge bridge(VpnEndpoint{path, {}}, m_texts);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is held by another user; nothing was sent"));
         const StartResult started = await(bridge.start(TunnelConfig::signedFor(QStringLiteral("127.0.0.1"), 443,
                                                                                QStringLiteral("TRKW00112233445566778899aabbccddeeff"), sandboxKeys)
@@ -205,7 +209,7 @@ private Q_SLOTS:
             QByteArray(70 * 1024, 'x'),
             QByteArray(64 * 1024 + 1, ' ') + "\n",
         };
-        VpnBridge bridge(VpnEndpoint{socketPath(), {}});
+        VpnBridge bridge(VpnEndpoint{socketPath(), {}}, m_texts);
         QVERIFY(await(bridge.getStatus()).ok());
         constexpr int total = 10000;
         constexpr int batch = 20; // the service holds at most 32 clients

@@ -11,6 +11,7 @@
 #include "servers/ServerController.h"
 #include "support/Await.h"
 #include "support/ClientFixture.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QSignalSpy>
@@ -35,6 +36,9 @@ struct RealServicesClient : ClientFixture
 class TestE2eAssistant : public QObject
 {
     Q_OBJECT
+
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
 
     QTemporaryDir m_dir;
     SandboxProcess m_sandbox;
@@ -73,7 +77,7 @@ private Q_SLOTS:
         QVERIFY2(m_sandbox.start(&error), qPrintable(error));
         error = m_tunnelService.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", tunnel().socketPath});
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_control = std::make_unique<VpnBridge>(tunnel());
+        m_control = std::make_unique<VpnBridge>(tunnel(), m_texts);
         QDeadlineTimer deadline(5000);
         while (!await(m_control->getStatus()).ok() && !deadline.hasExpired())
             QTest::qWait(50);

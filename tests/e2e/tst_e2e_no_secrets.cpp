@@ -4,6 +4,7 @@
 #include "core/Profile.h"
 #include "support/Await.h"
 #include "tunnel/TunnelConfig.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QProcess>
@@ -55,6 +56,9 @@ QStringList linesOf(const QByteArray &output)
 class TestNoSecretsInLogs : public QObject
 {
     Q_OBJECT
+
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
 
 private:
     QTemporaryDir m_dir;
@@ -114,7 +118,7 @@ private Q_SLOTS:
                           {QStringLiteral("configuration code"), config.code},
                           {QStringLiteral("configuration sign"), config.sign}});
 
-        VpnBridge bridge(VpnEndpoint{m_dir.filePath(QStringLiteral("vpn_plugin")), {}});
+        VpnBridge bridge(VpnEndpoint{m_dir.filePath(QStringLiteral("vpn_plugin")), {}}, m_texts);
         QList<StatusEvent> events;
         connect(&bridge, &VpnBridge::statusEvent, this, [&events](const StatusEvent &event) { events.append(event); });
         QTRY_VERIFY(await(bridge.getStatus()).ok());

@@ -3,6 +3,7 @@
 #include "TunnelFixture.h"
 #include "tunnel/TunnelConfig.h"
 #include "support/Await.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QCoroTask>
@@ -17,6 +18,9 @@
 class TestE2eSandboxTunnel : public QObject
 {
     Q_OBJECT
+
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
 
 private:
     StatusEvent startAndSettle(const QString &config) { return ::startAndSettle(*m_bridge, m_events, config); }
@@ -40,7 +44,7 @@ private Q_SLOTS:
         const QString socket = m_dir.filePath(QStringLiteral("vpn_plugin"));
         error = m_service.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socket});
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_bridge = std::make_unique<VpnBridge>(VpnEndpoint{socket, {}});
+        m_bridge = std::make_unique<VpnBridge>(VpnEndpoint{socket, {}}, m_texts);
         connect(m_bridge.get(), &VpnBridge::statusEvent, this, [this](const StatusEvent &event) { m_events.append(event); });
         QDeadlineTimer deadline(5000);
         while (!await(m_bridge->getStatus()).ok() && !deadline.hasExpired())

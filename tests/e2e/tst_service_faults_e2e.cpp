@@ -5,6 +5,7 @@
 #include "core/Delays.h"
 #include "support/Await.h"
 #include "tunnel/TunnelConfig.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QElapsedTimer>
@@ -68,6 +69,9 @@ class TestServiceFaults : public QObject
 {
     Q_OBJECT
 
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
+
 private:
     QTemporaryDir m_dir;
 
@@ -108,7 +112,7 @@ private Q_SLOTS:
         Delays::setScale(0.05);
         FreezableService service(socketPath());
         QVERIFY2(service.error().isEmpty(), qPrintable(service.error()));
-        VpnBridge bridge(VpnEndpoint{socketPath(), {}});
+        VpnBridge bridge(VpnEndpoint{socketPath(), {}}, m_texts);
         if (openedBeforeTheFreeze)
             QVERIFY(await(bridge.getStatus()).ok());
         service.freeze();
@@ -140,7 +144,7 @@ private Q_SLOTS:
         Delays::setScale(0.05);
         FreezableService service(socketPath());
         QVERIFY2(service.error().isEmpty(), qPrintable(service.error()));
-        VpnBridge bridge(VpnEndpoint{socketPath(), {}});
+        VpnBridge bridge(VpnEndpoint{socketPath(), {}}, m_texts);
         QVERIFY(await(bridge.getStatus()).ok());
         QQuickWindow window;
         MainWindow mainWindow(window, bridge);
@@ -169,7 +173,7 @@ private Q_SLOTS:
         QVERIFY2(relayError.isEmpty(), qPrintable(relayError));
         const QString config = TunnelConfig::signedFor(QStringLiteral("127.0.0.1"), quint16(relay.readyValue().toUInt()), device, sandboxKeys).toText();
 
-        VpnBridge bridge(VpnEndpoint{socketPath(), QStringLiteral(TARNWICK_TUNNELD)});
+        VpnBridge bridge(VpnEndpoint{socketPath(), QStringLiteral(TARNWICK_TUNNELD)}, m_texts);
         QList<StatusEvent> events;
         connect(&bridge, &VpnBridge::statusEvent, this, [&events](const StatusEvent &event) { events.append(event); });
         const auto connected = [&events] { return !events.isEmpty() && events.last().status == VpnStatus::Connected; };

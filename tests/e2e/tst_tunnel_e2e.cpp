@@ -2,6 +2,7 @@
 
 #include "core/Delays.h"
 #include "tunnel/TunnelConfig.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QCoroTask>
@@ -86,6 +87,9 @@ class TestTunnelEndToEnd : public QObject
 {
     Q_OBJECT
 
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
+
 private:
     QTemporaryDir m_dir;
     TestCertificates m_certificates;
@@ -156,7 +160,7 @@ private Q_SLOTS:
                                                      {"--socket", socket, "--request-time-limit-ms", QString::number(requestTimeLimitMs)});
         QVERIFY2(serviceError.isEmpty(), qPrintable(serviceError));
 
-        m_bridge = std::make_unique<VpnBridge>(VpnEndpoint{socket, {}});
+        m_bridge = std::make_unique<VpnBridge>(VpnEndpoint{socket, {}}, m_texts);
         connect(m_bridge.get(), &VpnBridge::statusEvent, this, [this](const StatusEvent &event) { m_events.append(event); });
         QDeadlineTimer deadline(5000);
         while (!awaitOutcome(m_bridge->getStatus()).ok() && !deadline.hasExpired())
@@ -530,7 +534,7 @@ private Q_SLOTS:
         QVERIFY(open.readAll().startsWith("HTTP/1.1 200"));
 
         // Every connected client hears of the change, not only the one that asked.
-        VpnBridge onlooker(VpnEndpoint{m_dir.filePath(QStringLiteral("vpn_plugin")), {}});
+        VpnBridge onlooker(VpnEndpoint{m_dir.filePath(QStringLiteral("vpn_plugin")), {}}, m_texts);
         QVERIFY(awaitOutcome(onlooker.getStatus()).ok());
         QList<StatusEvent> seenByOnlooker;
         connect(&onlooker, &VpnBridge::statusEvent, this, [&seenByOnlooker](const StatusEvent &event) { seenByOnlooker.append(event); });
@@ -629,7 +633,7 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             ChildProcess service;
             QVERIFY(service.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", socket}).isEmpty());
-            VpnBridge bridge(VpnEndpoint{socket, {}});
+            VpnBridge bridge(VpnEndpoint{socket, {}}, m_texts);
             QDeadlineTimer deadline(5000);
             bool answered = false;
             while (!(answered = awaitOutcome(bridge.getStatus()).ok()) && !deadline.hasExpired())

@@ -56,8 +56,20 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         Q_EMIT Registry::instance().get<ConnectionController>().systemProxyNotSet();
         save(window, prefix + "system-proxy-hint.png");
         Registry::instance().get<Navigator>().closeScreen();
+        // The connected button: its label stops wherever the bounce was.
+        client.tunnelService.sendEvent({{"status", 2}});
+        save(window, prefix + "main-connected.png");
+        client.tunnelService.sendEvent({{"status", 1}});
+        save(window, prefix + "main-connecting.png");
         Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
+    }
+    {
+        ClientFixture client(locale);
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QQuickWindow *window = client.showWindow(QSize(800, 1200));
+        QTest::qWait(300);
+        save(window, prefix + "main-tall.png");
     }
     for (const int width : {800, 500}) {
         ClientFixture client(locale, service);
@@ -113,8 +125,8 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ScriptedHttpPeer service;
-        service.enqueue(CannedAnswer::json(subInfo));
-        service.enqueue(CannedAnswer::json(serviceAnswer(
+        service.answerPath("/v2/subscription/getSubInfo", CannedAnswer::json(subInfo));
+        service.answerPath("/v2/account/getUserProfile", CannedAnswer::json(serviceAnswer(
             R"({"id":"a1","email":"pat.lee@example.com","name":"Pat","subStatus":true,"expiryTime":1793952300000,)"
             R"("subscriptionList":[{"id":"d1","uid":"u1","name":"Windows","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":true},)"
             R"({"id":"d2","uid":"u2","name":"MacBook Pro","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false},)"
@@ -126,9 +138,9 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ScriptedHttpPeer service;
-        service.enqueue(CannedAnswer::json(subInfo));
-        service.enqueue(CannedAnswer::json(R"({"code":401,"message":"Please sign in again","data":null})"));
-        service.enqueue(CannedAnswer::json(serviceAnswer("true")));
+        service.answerPath("/v2/subscription/getSubInfo", CannedAnswer::json(subInfo));
+        service.answerPath("/v2/account/getUserProfile", CannedAnswer::json(R"({"code":401,"message":"Please sign in again","data":null})"));
+        service.answerPath("/v2/account/sendCode", CannedAnswer::json(serviceAnswer("true")));
         ClientFixture client(locale, service.baseAddress());
         QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
         Delays::setScale(1.0); // the resend countdown at its real pace
@@ -141,6 +153,12 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
         waitUntil([&] { return client.item(QStringLiteral("codeBox0")) != nullptr; }, "codeBox0");
         client.type(QStringLiteral("418"));
         save(window, prefix + "signin-code.png");
+    }
+    {
+        ClientFixture client(locale);
+        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        client.click(QStringLiteral("deleteAccountLink"));
+        save(window, prefix + "usercenter-delete.png");
     }
     {
         ClientFixture client(locale);

@@ -1,11 +1,14 @@
 #include "support/ClientFixture.h"
+#include "support/ScriptedHttpPeer.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 #include "screens/signin/SignInModel.h"
 #include "screens/usercenter/UserCenterModel.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -151,6 +154,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!client.item("emailField"));
         QCOMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("userCenter"));
         QVERIFY(!client.item("toastBar"));
+    }
+
+    void aPastedCodeKeepsItsDigits_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addRow("two groups") << "123 456" << QByteArray("123456");
+        QTest::addRow("dashes") << "98-76-54" << QByteArray("987654");
+        QTest::addRow("a line from the mail") << "Your code: 246810\n" << QByteArray("246810");
+    }
+    void aPastedCodeKeepsItsDigits()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, code);
+        ScriptedHttpPeer service;
+        service.answerPath("/v2/account/sendCode", CannedAnswer::json(R"({"code":0,"message":"","data":true})"));
+        ClientFixture client(QStringLiteral("en_US"), service.baseAddress());
+        openOver(client, QStringLiteral("userCenter"));
+        QVERIFY(client.click("signedOutCard"));
+        QTRY_VERIFY(client.item("emailField"));
+        client.type("pat@example.com");
+        QTRY_VERIFY(client.item("continueButton")->isEnabled());
+        QVERIFY(client.click("continueButton"));
+        QTRY_VERIFY(client.item("codeBox0") && client.item("codeBox0")->hasActiveFocus());
+
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(client.window, QKeySequence::Paste);
+        // The six boxes fill and the code goes out at once.
+        const auto signInRequest = [&service]() -> const ReceivedRequest * {
+            for (const ReceivedRequest &request : service.requests())
+                if (request.path == "/v2/account/loginAndBind")
+                    return &request;
+            return nullptr;
+        };
+        QTRY_VERIFY(signInRequest());
+        QVERIFY2(signInRequest()->body.contains("\"code\":\"" + code + "\""), signInRequest()->body.constData());
     }
 
     void theSubscriptionPageSaysPurchasesAreNotOfferedHere()

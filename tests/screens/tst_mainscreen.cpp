@@ -1,8 +1,14 @@
 #include "support/ClientFixture.h"
+#include "support/ScriptedHttpPeer.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
+#include "i18n/Translations.h"
 
+#include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -12,9 +18,10 @@ Navigator &navigator()
 }
 
 /** A client that has been started before: straight to the main screen. */
-std::unique_ptr<ClientFixture> returningUser(QSize window = QSize(800, 640))
+std::unique_ptr<ClientFixture> returningUser(QSize window = QSize(800, 640), const QString &locale = QStringLiteral("en_US"),
+                                             const QUrl &service = QUrl())
 {
-    auto client = std::make_unique<ClientFixture>();
+    auto client = std::make_unique<ClientFixture>(locale, service);
     Registry::instance().get<SettingsStore>().setFirstUse(false);
     client->showWindow(window);
     if (!QTest::qWaitFor([&] { return navigator().topScreen() == QLatin1String("main"); }, 5000) || !client->settle())
@@ -103,6 +110,93 @@ private Q_SLOTS:
         QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
         // The pick connects at once: the status comes first.
         QTRY_VERIFY(client->tunnelService.methods().contains(QStringLiteral("getStatus")));
+    }
+
+    void theLabelIsWholeAtEveryPhaseOfTheBounce_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("windowHeight");
+        for (const QString &locale : Translations::localeCodes()) {
+            QTest::addRow("%s, small button", qPrintable(locale)) << locale << 640;
+            QTest::addRow("%s, large button", qPrintable(locale)) << locale << 1101;
+        }
+    }
+    void theLabelIsWholeAtEveryPhaseOfTheBounce()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, windowHeight);
+        auto client = returningUser(QSize(800, windowHeight), locale);
+        QQuickItem *button = client->item("connectButton");
+        QVERIFY(button);
+        const QRectF square(0, 0, button->width(), button->height());
+        const qreal scale = button->width() / 380;
+        const Translations &texts = Registry::instance().get<Translations>();
+        const QStringList keys = {"main_pux_btn_waiting", "main_pux_btn_connecting", "main_pux_btn_connected"};
+        for (int status = 0; status < 3; ++status) {
+            client->tunnelService.sendEvent({{"status", status}});
+            QTRY_COMPARE(client->text("connectLabel"), texts.translate(keys[status]));
+            QQuickItem *floating = client->item("floatingPart");
+            QQuickItem *label = client->item("connectLabel");
+            // The bounce's two ends: at rest, and 42 × scale up.
+            for (const qreal offset : {0.0, -42 * scale}) {
+                floating->setProperty("offset", offset);
+                const QRectF box = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
+                QVERIFY2(square.contains(box), qPrintable(QStringLiteral("%1 at %2: the label's box %3,%4 %5x%6 leaves the square")
+                                                              .arg(label->property("text").toString()).arg(offset)
+                                                              .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+                // The text itself fits its box.
+                QVERIFY(label->property("contentWidth").toReal() <= label->width() + 0.5);
+                QVERIFY(label->property("contentHeight").toReal() <= label->height() + 0.5);
+            }
+        }
+    }
+
+    void theHelpTipShowsOnHover()
+    {
+        auto client = returningUser();
+        QQuickItem *badge = client->item("helpBadge");
+        QVERIFY(badge);
+        QVERIFY(!client->object("helpTip")->property("visible").toBool()); // no automatic tip after the first start
+        QTest::mouseMove(client->window, badge->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(client->object("helpTip")->property("visible").toBool());
+        QCOMPARE(client->object("helpTip")->property("text").toString(), QStringLiteral("See what we can do for you!"));
+    }
+
+    void namesFromTheServiceShowAsWritten()
+    {
+        // A picture in a name would be fetched from here if the name were read as markup.
+        QTcpServer pictureHost;
+        QVERIFY(pictureHost.listen(QHostAddress::LocalHost));
+        const QString markup = QStringLiteral("<b>Bold</b><img src=\"http://127.0.0.1:%1/x.png\">").arg(pictureHost.serverPort());
+        const QByteArray name = QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+        ScriptedHttpPeer service;
+        service.answerPath("/v2/Server/u2/all", CannedAnswer::json(R"({"code":0,"message":"","data":[{"ip":"127.0.0.9","port":443,"name":)"
+                                                                   + name + R"(,"countryCode":"GB","vip":false}]})"));
+        service.answerPath("/v2/account/getUserProfile",
+                           CannedAnswer::json(R"({"code":0,"message":"","data":{"id":"a1","name":)" + name
+                                              + R"(,"subStatus":true,"expiryTime":1793952300000,"subscriptionList":[)"
+                                              + R"({"id":"d1","uid":"u1","name":)" + name
+                                              + R"(,"startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false}]}})"));
+        auto client = returningUser(QSize(800, 640), QStringLiteral("en_US"), service.baseAddress());
+
+        const auto showsAsWritten = [&markup](const QQuickItem *text) {
+            const qreal written = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(markup);
+            return text->property("text").toString() == markup && qAbs(text->implicitWidth() - written) < 2;
+        };
+        QVERIFY(client->click("locationCard"));
+        QTRY_VERIFY(client->item("serverRow1"));
+        QVERIFY(client->settle());
+        QVERIFY(showsAsWritten(client->item("serverRow1")->findChild<QQuickItem *>("name")));
+        QVERIFY(client->click("serverRow1"));
+        QTRY_COMPARE(client->text("locationName"), markup);
+        QVERIFY(showsAsWritten(client->item("locationName")));
+
+        navigator().openScreen(QStringLiteral("userCenter"), Navigator::Transition::SlideFromRight, std::chrono::milliseconds(0));
+        QTRY_VERIFY(client->item("deviceName0") && client->text("deviceName0") == markup);
+        QVERIFY(showsAsWritten(client->item("deviceName0")));
+        QVERIFY(showsAsWritten(client->item("accountName")));
+        QTest::qWait(100);
+        QVERIFY(!pictureHost.hasPendingConnections());
     }
 
     void theFirstStartShowsTheHelpTipAndABlinkingDot()

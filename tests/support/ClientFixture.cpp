@@ -8,7 +8,9 @@
 #include "core/Profile.h"
 #include "core/Registry.h"
 #include "device/DevicePlatform.h"
+#include "i18n/Translations.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
 
@@ -37,6 +39,7 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 
 ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const std::optional<VpnEndpoint> &tunnel,
                              bool realPing)
+    : m_systemLocale(std::make_shared<QLocale>(locale))
 {
     Delays::setScale(0.01);
     Registry &registry = Registry::instance();
@@ -50,7 +53,7 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
                                            std::make_unique<FakeUrlOpener>(),
                                            tunnel.value_or(VpnEndpoint{tunnelService.socketPath(), QString()}),
                                            ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
-                                           QLocale(locale),
+                                           [systemLocale = m_systemLocale] { return *systemLocale; },
                                            QStringLiteral("1.0.0"),
                                            realPing ? std::unique_ptr<PingRunner>(std::make_unique<ProcessPingRunner>())
                                                     : std::make_unique<FakePingRunner>()});
@@ -69,6 +72,8 @@ MemorySecureStore &ClientFixture::secrets() const
 ClientFixture::~ClientFixture()
 {
     engine.reset();
+    // A parked client no longer hears of the system's language: only the next client does.
+    QCoreApplication::instance()->removeEventFilter(&Registry::instance().get<Translations>());
     // Background work of this client (a request waiting to be re-sent, a countdown) may still be
     // under way: its objects stay alive, parked, until the test program ends.
     static auto *parked = new std::vector<std::shared_ptr<void>>();
@@ -81,6 +86,7 @@ QQuickWindow *ClientFixture::showWindow(QSize size)
 {
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    followLanguage(*engine, Registry::instance().get<Translations>());
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/app/Main.qml")));
     window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     if (window) {

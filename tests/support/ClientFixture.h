@@ -49,8 +49,15 @@ public:
     FakeUrlOpener &urlOpener() const;
     MemorySecureStore &secrets() const;
 
+    /** The system's preferred locale changes; the client reads it when the system reports the change. */
+    void setSystemLocale(const QLocale &locale) { *m_systemLocale = locale; }
+
     QTemporaryDir dir;
     FakeChannelServer tunnelService;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
+
+private:
+    // Shared with the client's catalogue, which may outlive this fixture.
+    std::shared_ptr<QLocale> m_systemLocale;
 };

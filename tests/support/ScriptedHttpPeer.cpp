@@ -92,6 +92,11 @@ void ScriptedHttpPeer::enqueue(const CannedAnswer &answer)
     m_answers.enqueue(answer);
 }
 
+void ScriptedHttpPeer::answerPath(const QByteArray &path, const CannedAnswer &answer)
+{
+    m_pathAnswers.insert(path, answer);
+}
+
 void ScriptedHttpPeer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -134,8 +139,11 @@ void ScriptedHttpPeer::readFrom(QTcpSocket *socket)
     buffer.remove(0, headEnd + 4 + length);
     request.atMs = m_clock.elapsed();
     m_requests.append(request);
-    // An unscripted request gets a client error, which the pipeline never re-sends.
-    answer(socket, m_answers.isEmpty() ? CannedAnswer::json("unscripted", 418) : m_answers.dequeue());
+    const auto routed = m_pathAnswers.constFind(request.path);
+    if (routed != m_pathAnswers.constEnd())
+        answer(socket, *routed);
+    else // an unscripted request gets a client error, which the pipeline never re-sends
+        answer(socket, m_answers.isEmpty() ? CannedAnswer::json("unscripted", 418) : m_answers.dequeue());
 }
 
 void ScriptedHttpPeer::answer(QTcpSocket *socket, const CannedAnswer &answer)

@@ -69,6 +69,8 @@ public:
     /** "http://127.0.0.1:<port>/" (https with TLS). */
     QUrl baseAddress() const;
     void enqueue(const CannedAnswer &answer);
+    /** Answers every request for this path so, whatever else is queued and in whatever order requests come. */
+    void answerPath(const QByteArray &path, const CannedAnswer &answer);
     const QList<ReceivedRequest> &requests() const { return m_requests; }
     qint64 streamedBytes() const { return m_streamed; }
 
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
     QQueue<CannedAnswer> m_answers;
+    QHash<QByteArray, CannedAnswer> m_pathAnswers;
     QList<ReceivedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QElapsedTimer m_clock;

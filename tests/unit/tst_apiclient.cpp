@@ -288,22 +288,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QString>("servers"); // the text forms joined by "; ", or the failure's text
+        QTest::addColumn<QString>("log");     // the line that tells of a server left out
         QTest::addRow("in the service's order")
             << QByteArray(R"([{"ip":"b.example","port":2,"countryCode":"US","vip":true},{"ip":"1.2.3.4","port":443.9,"name":"A","countryCode":"de","vip":false}])")
-            << "Address{ip: b.example, port: 2, countryCode: US, vip: true}; Address{ip: 1.2.3.4, port: 443, countryCode: de, vip: false}";
-        QTest::addRow("empty") << QByteArray("[]") << "";
+            << "Address{ip: b.example, port: 2, countryCode: US, vip: true}; Address{ip: 1.2.3.4, port: 443, countryCode: de, vip: false}" << "";
+        QTest::addRow("empty") << QByteArray("[]") << "" << "";
         QTest::addRow("one bad server fails the list")
             << QByteArray(R"([{"ip":"b.example","port":2,"countryCode":"US","vip":true},{"ip":"a","port":"1","countryCode":"DE","vip":false}])")
-            << R"(Server list item 1: Address: "port" must be a number, not a text)";
-        QTest::addRow("not a list") << QByteArray(R"({"ip":"a"})") << "The service's payload must be an array, not an object";
+            << R"(Server list item 1: Address: "port" must be a number, not a text)" << "";
+        QTest::addRow("not a list") << QByteArray(R"({"ip":"a"})") << "The service's payload must be an array, not an object" << "";
+        QTest::addRow("a port above 65535 leaves out only that server")
+            << QByteArray(R"([{"ip":"b.example","port":70000,"countryCode":"US","vip":true},{"ip":"c.example","port":65535,"countryCode":"FR","vip":false}])")
+            << "Address{ip: c.example, port: 65535, countryCode: FR, vip: false}"
+            << R"(Leaving out the server b.example from the list: Address: "port" 70000 is out of range)";
+        QTest::addRow("a negative port leaves out only that server")
+            << QByteArray(R"([{"ip":"c.example","port":0,"countryCode":"FR","vip":false},{"ip":"b.example","port":-1,"countryCode":"US","vip":true}])")
+            << "Address{ip: c.example, port: 0, countryCode: FR, vip: false}"
+            << R"(Leaving out the server b.example from the list: Address: "port" -1 is out of range)";
+        QTest::addRow("a port beyond any integer leaves out only that server")
+            << QByteArray(R"([{"ip":"b.example","port":1e300,"countryCode":"US","vip":true},{"ip":"c.example","port":8443,"countryCode":"FR","vip":false}])")
+            << "Address{ip: c.example, port: 8443, countryCode: FR, vip: false}"
+            << R"(Leaving out the server b.example from the list: Address: "port" 1e+300 is out of range)";
+        QTest::addRow("an odd port does not excuse a missing field")
+            << QByteArray(R"([{"port":70000,"countryCode":"US","vip":true}])") << R"(Server list item 0: Address: "ip" is required but missing)" << "";
     }
     void serverListKeepsTheServiceOrder()
     {
         QFETCH(QByteArray, payload);
         QFETCH(QString, servers);
+        QFETCH(QString, log);
         ScriptedHttpPeer peer;
         peer.enqueue(CannedAnswer::json(R"({"code":0,"data":)" + payload + "}"));
         ClientRig rig(peer.baseAddress());
+        if (!log.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(log));
         const Outcome<QList<Address>> list = await(ServerApi(rig.client).getAll());
         QStringList texts;
         if (list.ok()) {
@@ -402,6 +420,14 @@ private Q_SLOTS:
                                                      << QByteArray() << qint64(7) << " " << 0;
         QTest::addRow("code 401 forgets the sign-in") << QByteArray(R"({"code":401,"message":"Signed out"})") << PayloadKind::Object
                                                       << QByteArray() << qint64(401) << " Signed out" << 1;
+        QTest::addRow("code 401 without a message") << QByteArray(R"({"code":401})") << PayloadKind::Object << QByteArray()
+                                                    << qint64(401) << " " << 1;
+        QTest::addRow("code 401 with a null message") << QByteArray(R"({"code":401,"message":null})") << PayloadKind::Object
+                                                      << QByteArray() << qint64(401) << " " << 1;
+        QTest::addRow("code 401 with a number for a message") << QByteArray(R"({"code":401,"message":17})") << PayloadKind::Object
+                                                              << QByteArray() << qint64(401) << " " << 1;
+        QTest::addRow("code 401 with an object for a message") << QByteArray(R"({"code":401,"message":{"text":"x"}})")
+                                                               << PayloadKind::Object << QByteArray() << qint64(401) << " " << 1;
         QTest::addRow("an array is the payload") << QByteArray(R"([{"code":1}])") << PayloadKind::Array << QByteArray(R"([{"code":1}])")
                                                  << qint64(0) << "" << 0;
         QTest::addRow("an object without code is the payload") << QByteArray(R"({"message":"hi","data":1})") << PayloadKind::Object

@@ -1,6 +1,7 @@
 #include "support/FakeChannelServer.h"
 #include "app/MainWindow.h"
 #include "core/Delays.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QQuickWindow>
@@ -11,6 +12,9 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
+
 private Q_SLOTS:
     void init() { Delays::setScale(0.01); }
     void cleanup() { Delays::setScale(1.0); }
@@ -18,7 +22,7 @@ private Q_SLOTS:
     void opensRestoredAtItsSizeTitledAndWhite()
     {
         FakeChannelServer server;
-        VpnBridge bridge({server.socketPath(), QString()});
+        VpnBridge bridge({server.socketPath(), QString()}, m_texts);
         QQuickWindow window;
         window.showMinimized();
         MainWindow mainWindow(window, bridge);
@@ -48,7 +52,7 @@ private Q_SLOTS:
     void closingStopsTheTunnelFirstAndClosesOnlyAfterTheAnswer()
     {
         FakeChannelServer server;
-        VpnBridge bridge({server.socketPath(), QString()});
+        VpnBridge bridge({server.socketPath(), QString()}, m_texts);
         QQuickWindow window;
         MainWindow mainWindow(window, bridge);
         mainWindow.show();
@@ -74,7 +78,7 @@ private Q_SLOTS:
         FakeChannelServer server;
         server.answers[QStringLiteral("stop")].silent = true;
         QTemporaryDir nowhere;
-        VpnBridge bridge({serviceRunning ? server.socketPath() : nowhere.filePath(QStringLiteral("none")), QString()});
+        VpnBridge bridge({serviceRunning ? server.socketPath() : nowhere.filePath(QStringLiteral("none")), QString()}, m_texts);
         QQuickWindow window;
         MainWindow mainWindow(window, bridge);
         mainWindow.show();

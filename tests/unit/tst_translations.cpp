@@ -93,13 +93,17 @@ private Q_SLOTS:
         QVERIFY(translations.translate(QStringLiteral("private_content")).startsWith(QStringLiteral("Welcome to TarnwickVPN.")));
     }
 
-    void qmlAndQtTextsFollowTheCatalogueLeftToRight()
+    void qmlAndQtTextsFollowTheCatalogueInItsDirection()
     {
         Translations translations{QLocale(QStringLiteral("ar_EG"))};
         QCOMPARE(qtTrId("loading_ready"), translations.textIn(QStringLiteral("ar_SA"), QStringLiteral("loading_ready")));
-        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         translations.setLocale(QLocale(QStringLiteral("de_DE")));
         QCOMPARE(qtTrId("loading_ready"), translations.textIn(QStringLiteral("de_DE"), QStringLiteral("loading_ready")));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        // Hebrew is not in the catalogue: its texts are English, and so is their direction.
+        translations.setLocale(QLocale(QStringLiteral("he_IL")));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "support/Await.h"
 #include "support/FakeChannelServer.h"
 #include "core/Delays.h"
+#include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QCoro/QCoroTask>
@@ -18,6 +19,9 @@ class TestVpnBridge : public QObject
 {
     Q_OBJECT
 
+    // The bridge words its failures from the catalogue, in English here.
+    Translations m_texts{QLocale(QStringLiteral("en_US"))};
+
 private Q_SLOTS:
     void init() { Delays::setScale(0.01); }
     void cleanup() { Delays::setScale(1.0); }
@@ -26,7 +30,7 @@ private Q_SLOTS:
     {
         FakeChannelServer server;
         server.answers[QStringLiteral("getStatus")] = FakeChannelServer::Answer::with(QJsonObject{{QStringLiteral("status"), 2}});
-        VpnBridge bridge(endpointOf(server));
+        VpnBridge bridge(endpointOf(server), m_texts);
 
         QVERIFY(await(bridge.start(QStringLiteral("socks_port: \"10801\"\n"))).started);
         const auto status = await(bridge.getStatus());
@@ -42,7 +46,7 @@ private Q_SLOTS:
     {
         FakeChannelServer server;
         server.answers[QStringLiteral("start")] = FakeChannelServer::Answer::failing(QStringLiteral("Port 10801 is already in use"));
-        VpnBridge bridge(endpointOf(server));
+        VpnBridge bridge(endpointOf(server), m_texts);
         const StartResult started = await(bridge.start(QStringLiteral("x")));
         QVERIFY(!started.started);
         QVERIFY(started.refusedByService);
@@ -53,7 +57,7 @@ private Q_SLOTS:
     {
         FakeChannelServer server;
         server.answers[QStringLiteral("stop")].silent = true;
-        VpnBridge bridge(endpointOf(server));
+        VpnBridge bridge(endpointOf(server), m_texts);
         const auto stopped = await(bridge.stop());
         QVERIFY(!stopped.ok());
         QVERIFY2(stopped.error().contains("did not answer"), qPrintable(stopped.error()));
@@ -65,7 +69,7 @@ private Q_SLOTS:
     void statusEventsAreDecodedAndBadOnesDropped()
     {
         FakeChannelServer server;
-        VpnBridge bridge(endpointOf(server));
+        VpnBridge bridge(endpointOf(server), m_texts);
         QSignalSpy events(&bridge, &VpnBridge::statusEvent);
         QVERIFY(await(bridge.getStatus()).ok());
 
@@ -85,7 +89,7 @@ private Q_SLOTS:
     {
         FakeChannelServer server;
         server.answers[QStringLiteral("start")].silent = true;
-        VpnBridge bridge(endpointOf(server));
+        VpnBridge bridge(endpointOf(server), m_texts);
         QSignalSpy events(&bridge, &VpnBridge::statusEvent);
         auto start = bridge.start(QStringLiteral("x"));
         QTRY_COMPARE(server.requests.size(), 1);
@@ -110,7 +114,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         FakeChannelServer server;
-        VpnBridge bridge(endpointOf(server));
+        VpnBridge bridge(endpointOf(server), m_texts);
         QSignalSpy events(&bridge, &VpnBridge::statusEvent);
         QVERIFY(await(bridge.getStatus()).ok());
         server.sendRaw(bytes);
@@ -130,8 +134,37 @@ private Q_SLOTS:
         QFETCH(QString, servicePath);
         QFETCH(QString, error);
         QTemporaryDir dir;
-        VpnBridge bridge({dir.filePath(QStringLiteral("vpn_plugin")), servicePath});
+        VpnBridge bridge({dir.filePath(QStringLiteral("vpn_plugin")), servicePath}, m_texts);
         QCOMPARE(await(bridge.getStatus()).error(), error);
+    }
+
+    void theFailuresSpeakTheLanguageOfTheMoment_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("notInstalled");
+        QTest::addColumn<QString>("stopped");
+        QTest::addRow("French") << "fr_FR" << QString::fromUtf8("Le service de tunnel n'est pas installé")
+                                << QString::fromUtf8("Service de tunnel arrêté");
+        QTest::addRow("Arabic") << "ar_EG" << QString::fromUtf8("خدمة النفق غير مثبتة") << QString::fromUtf8("توقفت خدمة النفق");
+    }
+    void theFailuresSpeakTheLanguageOfTheMoment()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, notInstalled);
+        QFETCH(QString, stopped);
+        Translations texts{QLocale(QStringLiteral("en_US"))};
+        QTemporaryDir dir;
+        VpnBridge absent({dir.filePath(QStringLiteral("vpn_plugin")), QStringLiteral("/nonexistent/tarnwick-tunneld")}, texts);
+        texts.setLocale(QLocale(locale)); // the system's language changed while the client ran
+        QCOMPARE(await(absent.getStatus()).error(), notInstalled);
+
+        FakeChannelServer server;
+        server.answers[QStringLiteral("start")].silent = true;
+        VpnBridge bridge(endpointOf(server), texts);
+        auto start = bridge.start(QStringLiteral("x"));
+        QTRY_COMPARE(server.requests.size(), 1);
+        server.dropClients();
+        QCOMPARE(await(std::move(start)).error, stopped);
     }
 
     void textForms()

@@ -31,12 +31,8 @@ Rectangle {
         height: 56
         color: "white"
 
-        ToolButton {
-            objectName: "backButton"
-            anchors.verticalCenter: parent.verticalCenter
-            text: "\u2190"
-            font.pixelSize: 22
-            onClicked: Navigator.closeScreen()
+        BackButton {
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
         }
         Text {
             objectName: "assistantTitle"
@@ -99,6 +95,7 @@ Rectangle {
                     color: "transparent"
                     Image {
                         objectName: "lazyPlanMascot"
+                        Accessible.ignored: true
                         anchors.fill: parent
                         source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
                         sourceSize: Qt.size(320, 320)
@@ -140,6 +137,7 @@ Rectangle {
                                 height: card.innerHeight * (page.isWideLayout ? 0.66 : 0.68)
                                 width: height
                                 source: "qrc:/qt/qml/Tarnwick/assets/images/" + card.modelData.icon
+                                Accessible.ignored: true
                                 sourceSize: Qt.size(width * 2, height * 2)
                                 fillMode: Image.PreserveAspectFit
                             }
@@ -153,12 +151,14 @@ Rectangle {
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 3
                                 elide: Text.ElideRight
+                                Accessible.ignored: true
                             }
                         }
 
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: assistant.choose(card.modelData.option)
+                        PressArea {
+                            frameRadius: 12
+                            name: qsTrId(card.modelData.label)
+                            onActivated: assistant.choose(card.modelData.option)
                         }
                     }
                 }

@@ -19,6 +19,7 @@ ModalDialog {
             objectName: "scenarioTitle"
             width: parent.width
             text: view.dialog ? view.dialog.title : ""
+            textFormat: Text.PlainText
             font.pixelSize: 19
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -35,6 +36,7 @@ ModalDialog {
                     objectName: "scenarioLine" + index
                     width: parent.width
                     text: modelData
+                    textFormat: Text.PlainText
                     font.pixelSize: 14
                     color: "#424242"
                     wrapMode: Text.Wrap

@@ -18,6 +18,7 @@ ModalDialog {
         Text {
             width: parent.width
             text: dialog.title
+            textFormat: Text.PlainText
             font.pixelSize: 18
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
@@ -26,6 +27,7 @@ ModalDialog {
         Text {
             width: parent.width
             text: dialog.message
+            textFormat: Text.PlainText
             font.pixelSize: 14
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter

@@ -36,6 +36,8 @@ Item {
         radius: 8
         color: "white"
         border.color: Theme.alert
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: "Error: " + label.text
 
         Column {
             id: column
@@ -52,6 +54,7 @@ Item {
             Text {
                 id: label
                 objectName: "errorNoticeText"
+                textFormat: Text.PlainText
                 width: parent.width
                 font.pixelSize: 14
                 wrapMode: Text.Wrap

@@ -3,16 +3,20 @@ import Tarnwick
 
 // A small underlined text link, as in the pages' footers.
 Text {
+    id: link
+
     signal clicked()
 
     font.pixelSize: 12
     font.underline: true
     color: Theme.secondaryText
+    textFormat: Text.PlainText
+    Accessible.ignored: true
 
-    MouseArea {
-        anchors.fill: parent
+    PressArea {
         anchors.margins: -6
-        cursorShape: Qt.PointingHandCursor
-        onClicked: parent.clicked()
+        name: link.text
+        onActivated: link.clicked()
+        Accessible.role: Accessible.Link
     }
 }

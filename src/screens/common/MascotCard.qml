@@ -5,6 +5,10 @@ import Tarnwick
 Item {
     id: card
 
+    // A dialog sits outside the screens' tree: it mirrors for right-to-left languages on its own.
+    LayoutMirroring.enabled: Theme.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     default property alias content: body.data
     property real cardWidth: 360
     property int mascotSize: 96
@@ -35,6 +39,7 @@ Item {
 
     Image {
         objectName: "mascot"
+        Accessible.ignored: true
         source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
         width: card.mascotSize
         height: card.mascotSize

@@ -16,6 +16,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // The keyboard moves into the dialog: Tab walks its controls, Escape closes it when it may be closed.
+    focus: true
     padding: 0
     closePolicy: dismissible ? Popup.CloseOnPressOutside | Popup.CloseOnEscape : Popup.NoAutoClose
     background: Item {}

@@ -11,11 +11,8 @@ Rectangle {
 
     color: "white"
 
-    ToolButton {
-        objectName: "backButton"
-        text: "\u2190"
-        font.pixelSize: 22
-        onClicked: Navigator.closeScreen()
+    BackButton {
+        anchors.left: parent.left
     }
     Text {
         anchors.centerIn: parent

@@ -9,6 +9,12 @@ Button {
     property bool grey: false
 
     implicitHeight: 44
+    // Enter presses it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: clicked()
     font.pixelSize: 15
     font.bold: true
 
@@ -19,10 +25,13 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        textFormat: Text.PlainText
     }
     background: Rectangle {
         radius: 10
         color: button.grey ? "#E0E0E0" : Theme.primary
         opacity: button.down ? 0.8 : 1
+        border.width: button.visualFocus ? 3 : 0
+        border.color: Theme.focus
     }
 }

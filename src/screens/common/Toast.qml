@@ -39,6 +39,7 @@ Item {
         Text {
             id: label
             objectName: "toastText"
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.margins: 14
             color: "white"

@@ -13,6 +13,9 @@ ModalDialog {
     contentItem: Rectangle {
         radius: 16
         color: "white"
+        // A dialog sits outside the screens' tree: it mirrors for right-to-left languages on its own.
+        LayoutMirroring.enabled: Theme.rightToLeft
+        LayoutMirroring.childrenInherit: true
 
         Text {
             id: title
@@ -62,11 +65,12 @@ ModalDialog {
                         font.weight: Font.DemiBold
                         font.underline: true
                         color: Theme.primary
+                        Accessible.ignored: true
 
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: Links.openPrivacyPageWithoutAsking()
+                        PressArea {
+                            name: parent.text
+                            Accessible.role: Accessible.Link
+                            onActivated: Links.openPrivacyPageWithoutAsking()
                         }
                     }
                 }

@@ -21,12 +21,8 @@ Rectangle {
         height: 56
         color: "white"
 
-        ToolButton {
-            objectName: "backButton"
-            anchors.verticalCenter: parent.verticalCenter
-            text: "\u2190"
-            font.pixelSize: 22
-            onClicked: Navigator.closeScreen()
+        BackButton {
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
         }
         Text {
             anchors.centerIn: parent
@@ -59,17 +55,23 @@ Rectangle {
             Row {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter; leftMargin: 16 }
                 spacing: 14
-                Text { objectName: "flag"; text: flag; font.pixelSize: 26; anchors.verticalCenter: parent.verticalCenter }
-                Text { objectName: "name"; text: name; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                Text { objectName: "flag"; text: flag; textFormat: Text.PlainText; font.pixelSize: 26; anchors.verticalCenter: parent.verticalCenter }
+                Text { objectName: "name"; text: name; textFormat: Text.PlainText; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
             }
             Text {
                 objectName: "latency"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 16 }
                 text: averageRtt + " ms"
+                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: "#616161"
             }
-            TapHandler { onTapped: model.pick(index) }
+            PressArea {
+                frameRadius: 12
+                name: parent.name + ", " + parent.averageRtt + " ms"
+                onActivated: model.pick(index)
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+            }
         }
     }
 }

@@ -13,6 +13,11 @@ Item {
     signal tapped(int shownState)
 
     readonly property bool connected: connectState === 2
+    readonly property string stateText: connectState === 2 ? qsTrId("main_pux_btn_connected")
+                                      : connectState === 1 ? qsTrId("main_pux_btn_connecting")
+                                      : qsTrId("main_pux_btn_waiting")
+    // The label keeps this far from the square's edges.
+    readonly property real labelMargin: 4
     // The scale follows the side only in steps larger than 0.05, so small resizes keep the bounce smooth.
     property real scaleFactor: side / 380
     onSideChanged: if (Math.abs(side / 380 - scaleFactor) > 0.05) scaleFactor = side / 380
@@ -23,6 +28,7 @@ Item {
 
     Image {
         anchors.fill: parent
+        Accessible.ignored: true
         source: "qrc:/qt/qml/Tarnwick/assets/images/pux.png"
         sourceSize: Qt.size(1160, 1160)
         fillMode: Image.PreserveAspectFit
@@ -61,18 +67,33 @@ Item {
             sourceSize: Qt.size(width * 2, height * 2)
         }
 
+        // The label's box: 150 × scale wide (more when a language needs it), its bottom 100 × scale
+        // above the floating part's bottom, and no taller than the room left above the floating
+        // part at the top of its bounce, so that every phase shows the whole label. A label that
+        // does not fit at size 20 is set smaller.
         Text {
+            id: label
             objectName: "connectLabel"
-            width: 150 * button.scaleFactor
-            y: floating.height - 100 * button.scaleFactor - height
+            readonly property real bottomEdge: floating.height - 100 * button.scaleFactor
+            readonly property real highestFloat: 62 * button.scaleFactor - 42 * button.scaleFactor
+            width: Math.min(button.width - 2 * button.labelMargin, Math.max(150 * button.scaleFactor, 240))
+            x: Math.max(button.labelMargin - floating.x, 75 * button.scaleFactor - width / 2)
+            height: highestFloat + bottomEdge - button.labelMargin
+            y: bottomEdge - height
             horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignBottom
             wrapMode: Text.Wrap
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 10
+            textFormat: Text.PlainText
             color: Theme.alert
+            // Readable wherever on the mascot the wider label falls.
+            style: Text.Outline
+            styleColor: "white"
             font.pixelSize: 20
             font.weight: 700
-            text: button.connectState === 2 ? qsTrId("main_pux_btn_connected")
-                : button.connectState === 1 ? qsTrId("main_pux_btn_connecting")
-                : qsTrId("main_pux_btn_waiting")
+            text: button.stateText
+            Accessible.ignored: true
         }
     }
 
@@ -107,7 +128,11 @@ Item {
     onScaleFactorChanged: updateBounce()
     Component.onCompleted: updateBounce()
 
-    TapHandler {
-        onTapped: button.tapped(button.connectState)
+    // A screen reader hears the state the button shows; pressing it acts on that state.
+    PressArea {
+        objectName: "connectPress"
+        frameRadius: 24
+        name: button.stateText
+        onActivated: button.tapped(button.connectState)
     }
 }

@@ -4,9 +4,13 @@ import Tarnwick
 
 // Six one-digit boxes. Each keeps only the last digit typed into it, selects its digit when it
 // gains the focus or is clicked, and hands the focus on after a digit; the sixth digit
-// completes the code at once.
+// completes the code at once. A whole code pasted into any box fills all six. Digits read left
+// to right in every language.
 Row {
     id: codeInput
+
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
 
     required property SignInModel signInModel
     readonly property int length: 6
@@ -31,6 +35,14 @@ Row {
         focusFirst()
     }
 
+    // A whole code: one digit per box, then on as after the sixth digit typed.
+    function fill(digits) {
+        for (let i = 0; i < length; ++i)
+            boxes.itemAt(i).text = digits[i]
+        boxes.itemAt(length - 1).focus = false
+        completed(code())
+    }
+
     function focusFirst() {
         boxes.itemAt(0).forceActiveFocus()
     }
@@ -52,7 +64,7 @@ Row {
             horizontalAlignment: TextInput.AlignHCenter
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly
-            validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+            Accessible.name: qsTrId("accessible_code_digit").replace("@number", index + 1)
             EnterKey.type: index < codeInput.length - 1 ? Qt.EnterKeyNext : Qt.EnterKeyDone
             background: Rectangle {
                 radius: 8
@@ -64,6 +76,11 @@ Row {
             onActiveFocusChanged: if (activeFocus) selectAll()
             onReleased: selectAll()
             onTextEdited: {
+                const pasted = codeInput.signInModel.wholeCode(text)
+                if (pasted !== "") {
+                    codeInput.fill(pasted)
+                    return
+                }
                 const kept = codeInput.signInModel.boxText(text)
                 if (kept !== text) {
                     text = kept

@@ -58,6 +58,8 @@ ModalDialog {
                 spacing: 4
 
                 Text {
+                    id: emailLabel
+                    width: parent.width
                     text: qsTrId("user_center_account_login_email_text")
                     font.pixelSize: 12
                     color: signIn.emailFormatError ? Theme.alert : Theme.secondaryText
@@ -70,6 +72,10 @@ ModalDialog {
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     font.pixelSize: 15
                     focus: signIn.page === 1
+                    Accessible.name: emailLabel.text
+                    Accessible.description: placeholderText
+                    Keys.onReturnPressed: if (signIn.emailValid) signIn.requestCode()
+                    Keys.onEnterPressed: if (signIn.emailValid) signIn.requestCode()
                     onTextChanged: signIn.email = text
                     background: Rectangle {
                         radius: 8
@@ -80,6 +86,7 @@ ModalDialog {
                 }
                 Text {
                     objectName: "emailFormatError"
+                    width: parent.width
                     visible: signIn.emailFormatError
                     text: qsTrId("user_center_account_login_email_from_error")
                     font.pixelSize: 12
@@ -119,12 +126,11 @@ ModalDialog {
                 font.pixelSize: 13
                 color: enabled ? Theme.primary : Theme.secondaryText
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
 
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: parent.enabled
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: signIn.requestCode()
+                PressArea {
+                    name: parent.text
+                    onActivated: signIn.requestCode()
                 }
             }
             PrimaryButton {
@@ -152,6 +158,7 @@ ModalDialog {
             width: parent.width
             visible: signIn.errorText !== ""
             text: signIn.errorText
+            textFormat: Text.PlainText
             color: Theme.alert
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter

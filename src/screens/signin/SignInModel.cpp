@@ -22,6 +22,12 @@ SignInModel::SignInModel(QObject *parent)
       m_navigator(Registry::instance().get<Navigator>()),
       m_translations(Registry::instance().get<Translations>())
 {
+    connect(this, &SignInModel::resendSecondsChanged, this, &SignInModel::resendTextChanged);
+    connect(&m_translations, &Translations::localeChanged, this, [this] {
+        Q_EMIT resendTextChanged();
+        if (!m_errorKey.isEmpty())
+            Q_EMIT errorTextChanged();
+    });
 }
 
 bool SignInModel::isValidEmail(const QString &text)
@@ -53,6 +59,15 @@ QString SignInModel::boxText(const QString &edited)
         if (*it >= QLatin1Char('0') && *it <= QLatin1Char('9'))
             return QString(*it);
     return {};
+}
+
+QString SignInModel::wholeCode(const QString &edited)
+{
+    QString digits;
+    for (const QChar character : edited)
+        if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
+            digits.append(character);
+    return digits.size() >= codeLength ? digits.right(codeLength) : QString();
 }
 
 void SignInModel::requestCode()
@@ -99,7 +114,7 @@ void SignInModel::confirmCode(const QString &code)
     if (m_busy)
         return;
     if (code.size() != codeLength) {
-        setError(m_translations.translate(QStringLiteral("user_center_account_login_email_form_error")));
+        setErrorKey(QStringLiteral("user_center_account_login_email_form_error"));
         return;
     }
     signIn(code);
@@ -139,11 +154,26 @@ void SignInModel::setBusy(bool busy)
     Q_EMIT busyChanged();
 }
 
+QString SignInModel::errorText() const
+{
+    return m_errorKey.isEmpty() ? m_errorText : m_translations.translate(m_errorKey);
+}
+
 void SignInModel::setError(const QString &text)
 {
-    if (text == m_errorText)
+    if (text == m_errorText && m_errorKey.isEmpty())
         return;
     m_errorText = text;
+    m_errorKey.clear();
+    Q_EMIT errorTextChanged();
+}
+
+void SignInModel::setErrorKey(const QString &key)
+{
+    if (key == m_errorKey)
+        return;
+    m_errorText.clear();
+    m_errorKey = key;
     Q_EMIT errorTextChanged();
 }
 

@@ -28,8 +28,8 @@ class SignInModel : public QObject
     /** A sign-in request is under way. */
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(int resendSeconds READ resendSeconds NOTIFY resendSecondsChanged)
-    Q_PROPERTY(QString resendText READ resendText NOTIFY resendSecondsChanged)
-    /** Shown in red under the page; empty when there is none. */
+    Q_PROPERTY(QString resendText READ resendText NOTIFY resendTextChanged)
+    /** Shown in red under the page, in the language of the moment; empty when there is none. */
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
@@ -43,12 +43,14 @@ public:
     bool busy() const { return m_busy; }
     int resendSeconds() const { return m_resendSeconds; }
     QString resendText() const;
-    QString errorText() const { return m_errorText; }
+    QString errorText() const;
 
     /** Whether the whole text is an address the service accepts, as typed. */
     static bool isValidEmail(const QString &text);
     /** What a code box keeps of its edited text: its last digit, or nothing. */
     Q_INVOKABLE static QString boxText(const QString &edited);
+    /** The last six digits of an edit that holds at least six, other characters dropped ("123 456"); else empty. */
+    Q_INVOKABLE static QString wholeCode(const QString &edited);
 
     /** The "continue" button and the enabled resend line. */
     Q_INVOKABLE void requestCode();
@@ -62,6 +64,7 @@ Q_SIGNALS:
     void emailChanged();
     void busyChanged();
     void resendSecondsChanged();
+    void resendTextChanged();
     void errorTextChanged();
     /** The code was refused: the boxes empty and the first takes the focus. */
     void codeRejected();
@@ -72,6 +75,8 @@ private:
     QCoro::Task<> countDown();
     void setBusy(bool busy);
     void setError(const QString &text);
+    /** An error of the dialog's own, from the catalogue: it follows a change of language. */
+    void setErrorKey(const QString &key);
     void setResendSeconds(int seconds);
 
     AccountController &m_account;
@@ -84,5 +89,6 @@ private:
     int m_resendSeconds = 0;
     int m_countdownRun = 0;
     QString m_errorText;
+    QString m_errorKey;
     bool m_open = true;
 };

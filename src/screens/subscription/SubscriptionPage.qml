@@ -39,6 +39,7 @@ Rectangle {
         font.pixelSize: 20
         ToolTip.visible: hovered
         ToolTip.text: "Close"
+        Accessible.name: "Close"
         onClicked: Navigator.closeScreen()
     }
 
@@ -51,6 +52,7 @@ Rectangle {
 
         Image {
             objectName: "subscriptionMascot"
+            Accessible.ignored: true
             visible: page.isTall
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150
@@ -105,19 +107,25 @@ Rectangle {
                         anchors.margins: 12
                         spacing: 6
 
+                        // The card's lines start at the leading edge, in either direction.
                         Text {
                             objectName: "featureName" + slot.index
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             text: slot.modelData.name
                             font.pixelSize: 16
                             font.bold: true
                         }
                         Row {
+                            width: parent.width
                             spacing: 4
                             Text { text: "\u25C6"; font.pixelSize: 11; color: "#9E9E9E" }
                             Text { text: slot.modelData.caption; font.pixelSize: 12; color: "#9E9E9E" }
                         }
                         Text {
                             objectName: "featureStars" + slot.index
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             text: "\u2605".repeat(slot.modelData.rating) + "\u2606".repeat(5 - slot.modelData.rating)
                             font.pixelSize: 18
                             color: "#FFB300"

@@ -24,6 +24,8 @@ UserCenterModel::UserCenterModel(QObject *parent)
       m_translations(Registry::instance().get<Translations>())
 {
     connect(&m_account, &AccountController::profileChanged, this, &UserCenterModel::accountChanged);
+    connect(&m_account, &AccountController::profileChanged, this, &UserCenterModel::devicesChanged);
+    connect(&m_translations, &Translations::localeChanged, this, &UserCenterModel::devicesChanged);
 }
 
 bool UserCenterModel::signedIn() const

@@ -23,7 +23,7 @@ class UserCenterModel : public QObject
     /** Signed in: {"name", "email", "subscribed", "expiryText"}; empty otherwise. */
     Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
     /** One row per device: {"name", "uid", "status" ("loggedOut", "subscribing", "sharing"), "canUnbind"}. */
-    Q_PROPERTY(QVariantList devices READ devices NOTIFY accountChanged)
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
 
 public:
     explicit UserCenterModel(QObject *parent = nullptr);
@@ -48,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void accountChanged();
+    /** The account changed, or the language in which a device without a name is named. */
+    void devicesChanged();
 
 private:
     QCoro::Task<> signInThroughDialog();

@@ -37,13 +37,8 @@ Rectangle {
         width: parent.width
         height: 56
 
-        ToolButton {
-            objectName: "backButton"
-            anchors.verticalCenter: parent.verticalCenter
-            x: 4
-            text: "\u2190"
-            font.pixelSize: 22
-            onClicked: Navigator.closeScreen()
+        BackButton {
+            anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
         }
         Text {
             objectName: "userCenterTitle"
@@ -59,10 +54,9 @@ Rectangle {
             height: 30
             source: "qrc:/qt/qml/Tarnwick/assets/images/email.svg"
             sourceSize: Qt.size(60, 60)
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: Links.sendFeedbackMail()
+            PressArea {
+                name: qsTrId("feedback_send")
+                onActivated: Links.sendFeedbackMail()
             }
         }
     }
@@ -133,11 +127,11 @@ Rectangle {
                             wrapMode: Text.Wrap
                         }
                     }
-                    MouseArea {
-                        anchors.fill: parent
+                    PressArea {
                         enabled: !center.signedIn
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: center.signIn()
+                        frameRadius: 16
+                        name: qsTrId("user_center_account_not_sing_in") + ". " + qsTrId("user_center_account_sign_in_to_share")
+                        onActivated: center.signIn()
                     }
                 }
 
@@ -171,15 +165,18 @@ Rectangle {
                                 fillMode: Image.PreserveAspectFit
                             }
                         }
+                        // Each line starts at the leading edge, next to the mascot, in either direction.
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
 
                             Row {
+                                anchors.left: parent.left
                                 spacing: 8
                                 Text {
                                     objectName: "accountName"
                                     text: center.account.name || ""
+                                    textFormat: Text.PlainText
                                     font.pixelSize: 22
                                     font.bold: true
                                     color: "white"
@@ -202,6 +199,7 @@ Rectangle {
                                 }
                             }
                             Row {
+                                anchors.left: parent.left
                                 spacing: 4
                                 Text {
                                     text: center.account.subscribed ? "\u2714" : "\u2716"
@@ -218,14 +216,18 @@ Rectangle {
                             }
                             Text {
                                 objectName: "accountEmail"
+                                anchors.left: parent.left
                                 width: Math.min(implicitWidth, 120)
                                 text: center.account.email || ""
+                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font.pixelSize: 13
                                 color: "#E3F2FD"
                             }
                             Text {
                                 objectName: "accountExpiry"
+                                anchors.left: parent.left
+                                textFormat: Text.PlainText
                                 text: qsTrId("main_time_left") + ": " + (center.account.expiryText || "")
                                 font.pixelSize: 13
                                 color: "#E3F2FD"
@@ -267,7 +269,8 @@ Rectangle {
 
                                     Rectangle {
                                         id: deviceIcon
-                                        x: 16
+                                        anchors.left: parent.left
+                                        anchors.leftMargin: 16
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 40
                                         height: 40
@@ -289,10 +292,13 @@ Rectangle {
                                         spacing: 4
                                         Text {
                                             objectName: "deviceName" + index
+                                            anchors.left: parent.left
                                             text: modelData.name
+                                            textFormat: Text.PlainText
                                             font.pixelSize: 15
                                         }
                                         Row {
+                                            anchors.left: parent.left
                                             spacing: 6
                                             readonly property color statusColor:
                                                 modelData.status === "subscribing" ? "#43A047" : "#9E9E9E"
@@ -321,17 +327,16 @@ Rectangle {
                                         font.pixelSize: 14
                                         font.bold: true
                                         color: Theme.alert
-                                        MouseArea {
-                                            anchors.fill: parent
+                                        PressArea {
                                             anchors.margins: -8
-                                            cursorShape: Qt.PointingHandCursor
-                                            onClicked: center.unbind(modelData.uid)
+                                            name: parent.text + " " + modelData.name
+                                            onActivated: center.unbind(modelData.uid)
                                         }
                                     }
                                 }
                                 Rectangle {
                                     visible: index < center.devices.length - 1
-                                    x: 16
+                                    anchors.horizontalCenter: parent.horizontalCenter
                                     width: parent.width - 32
                                     height: 1
                                     color: "#EEEEEE"
@@ -351,11 +356,10 @@ Rectangle {
                     color: center.signedIn ? Theme.alert : Theme.primary
                     font.pixelSize: 15
                     font.bold: true
-                    MouseArea {
-                        anchors.fill: parent
+                    PressArea {
                         anchors.margins: -8
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: center.signedIn ? center.signOut() : center.signIn()
+                        name: parent.text
+                        onActivated: center.signedIn ? center.signOut() : center.signIn()
                     }
                 }
             }
