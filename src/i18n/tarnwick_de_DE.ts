@@ -485,6 +485,7 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Weniger als 24 Stunden übrig: @timeLeft</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>Tunneldienst beendet</translation>

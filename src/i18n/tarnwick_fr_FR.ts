@@ -485,6 +485,7 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Il reste moins de 24 heures : @timeLeft</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>Service de tunnel arrêté</translation>

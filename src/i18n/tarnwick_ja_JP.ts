@@ -485,6 +485,7 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>残り24時間未満です: @timeLeft</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>トンネルサービスが停止しました</translation>

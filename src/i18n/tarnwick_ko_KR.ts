@@ -485,6 +485,7 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
     <message id="notify_subscription_ending_body">
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>24시간 미만 남았습니다: @timeLeft</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>터널 서비스가 중지되었습니다</translation>

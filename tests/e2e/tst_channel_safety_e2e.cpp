@@ -191,7 +191,7 @@ private Q_SLOTS:
             endpoint = VpnBridge::defaultEndpoint();
         }
         QDir::setCurrent(savedCurrent);
-        VpnBridge bridge(endpoint);
+        VpnBridge bridge(endpoint, m_texts);
         const auto status = await(bridge.getStatus());
         QVERIFY(!status.ok());
         QCOMPARE(status.error(), expected);

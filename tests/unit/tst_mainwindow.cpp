@@ -37,7 +37,7 @@ private Q_SLOTS:
     void aMinimisedWindowIsBroughtBackToTheFront()
     {
         FakeChannelServer server;
-        VpnBridge bridge({server.socketPath(), QString()});
+        VpnBridge bridge({server.socketPath(), QString()}, m_texts);
         QQuickWindow window;
         MainWindow mainWindow(window, bridge);
         mainWindow.show();
