@@ -1,6 +1,7 @@
 #include "XdgAutostart.h"
 
 #include "DesktopEntry.h"
+#include "core/DesktopExec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,21 +29,6 @@ bool XdgAutostart::isEnabled() const
     return QFile::exists(entryPath());
 }
 
-QString XdgAutostart::execArgument(const QString &program)
-{
-    // Inside the quotes a backslash escapes ", `, $ and itself; the value as a whole then
-    // doubles every backslash, and a field code's % is written %%.
-    QString quoted;
-    for (const QChar c : program) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return u'"' + quoted + u'"';
-}
-
 QByteArray XdgAutostart::entryText(const QString &program)
 {
     const QString text = QStringLiteral("[Desktop Entry]\n"
@@ -52,7 +38,7 @@ QByteArray XdgAutostart::entryText(const QString &program)
                                         "Icon=%3\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(DesktopEntry::name, execArgument(program), DesktopEntry::id);
+                             .arg(DesktopEntry::name, desktopExecArgument(program), DesktopEntry::id);
     return text.toUtf8();
 }
 

@@ -23,8 +23,6 @@ public:
     QString entryPath() const;
     /** The entry's text for a program path. */
     static QByteArray entryText(const QString &program);
-    /** The path as one argument of an entry's Exec key: quoted, with the characters the format reserves escaped. */
-    static QString execArgument(const QString &program);
 
 private:
     QString m_dir;

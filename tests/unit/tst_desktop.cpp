@@ -3,6 +3,7 @@
 #include "support/ScriptedHttpPeer.h"
 #include "account/SubscriptionController.h"
 #include "core/Delays.h"
+#include "core/DesktopExec.h"
 #include "core/Registry.h"
 #include "desktop/ConnectionNotices.h"
 #include "desktop/Notifier.h"
@@ -51,7 +52,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, program);
         QFETCH(QString, exec);
-        QCOMPARE(XdgAutostart::execArgument(program), exec);
+        QCOMPARE(desktopExecArgument(program), exec);
         QVERIFY(XdgAutostart::entryText(program).contains(("\nExec=" + exec + "\n").toUtf8()));
     }
 

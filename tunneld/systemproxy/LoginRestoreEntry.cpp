@@ -1,5 +1,7 @@
 #include "LoginRestoreEntry.h"
 
+#include "core/DesktopExec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -13,16 +15,6 @@ namespace {
 
 const QString entryName = QStringLiteral("tarnwick-vpn-restore-proxy");
 const QString restoreOption = QStringLiteral("--restore-system-proxy");
-
-/** A quoted argument of an Exec line: the Desktop Entry format escapes these four characters. */
-QString execQuoted(QString argument)
-{
-    for (const QString &special : {QStringLiteral("\\"), QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("$")})
-        argument.replace(special, QStringLiteral("\\") + special);
-    // A desktop file also unescapes backslashes once when it reads the string value.
-    argument.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    return QLatin1Char('"') + argument + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -58,7 +50,7 @@ Outcome<void> LoginRestoreEntry::install() const
                                          "Exec=%1 %2\n"
                                          "NoDisplay=true\n"
                                          "Terminal=false\n")
-                              .arg(execQuoted(m_program), restoreOption);
+                              .arg(desktopExecArgument(m_program), restoreOption);
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
         return Outcome<void>::failure(QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));
