@@ -19,11 +19,20 @@ namespace {
 constexpr auto stepPause = 800ms;
 
 /** The key's text with "@step" set to the step number and any further values set. */
-QString stepLine(const Translations &translations, const char *key, int step,
-                 std::vector<std::pair<QString, QString>> values = {})
+ScenarioDialog::Text stepLine(const char *key, int step, std::vector<std::pair<QString, QString>> values = {})
 {
     values.insert(values.begin(), {QStringLiteral("step"), QString::number(step)});
-    return translations.translateWith(QString::fromLatin1(key), values);
+    return [key = QString::fromLatin1(key), values = std::move(values)](const Translations &texts) {
+        return texts.translateWith(key, values);
+    };
+}
+
+/** The key's text after a fixed prefix. */
+ScenarioDialog::Text keyText(const char *key, QString prefix = {})
+{
+    return [key = QString::fromLatin1(key), prefix = std::move(prefix)](const Translations &texts) {
+        return prefix + texts.translate(key);
+    };
 }
 
 QString nameOf(const Address &server)
@@ -31,56 +40,54 @@ QString nameOf(const Address &server)
     return server.name.value_or(QString());
 }
 
-std::shared_ptr<ScenarioDialog> showDialog(const AssistantServices &services, QString firstLine)
+std::shared_ptr<ScenarioDialog> showDialog(const AssistantServices &services, ScenarioDialog::Text firstLine)
 {
-    return ScenarioDialog::show(services.navigator, services.translations.translate(QStringLiteral("what_you_want_script_title")),
-                                services.translations.translate(QStringLiteral("confirm")), std::move(firstLine));
+    return ScenarioDialog::show(services.navigator, services.translations, keyText("what_you_want_script_title"),
+                                keyText("confirm"), std::move(firstLine));
 }
 
 /** Steps 2 to 9 of a scenario; a failure escapes as an exception. */
 QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std::shared_ptr<ScenarioDialog> dialog)
 {
-    const Translations &texts = services.translations;
     co_await Delays::sleep(stepPause);
     const QList<PingInfo> found = co_await services.servers.findServers(scenario.includeCountries, scenario.excludeCountries,
                                                                         scenario.nameKeywords);
     co_await Delays::sleep(stepPause);
     if (found.isEmpty()) {
-        dialog->addLine(stepLine(texts, "what_you_want_script_select_not_match_server_found", 2));
+        dialog->addLine(stepLine("what_you_want_script_select_not_match_server_found", 2));
         co_return;
     }
     const Address server = found.constFirst().serverAddress;
-    dialog->addLine(stepLine(texts, "what_you_want_script_select_change_server", 2, {{QStringLiteral("serverName"), nameOf(server)}}));
+    dialog->addLine(stepLine("what_you_want_script_select_change_server", 2, {{QStringLiteral("serverName"), nameOf(server)}}));
 
     const Outcome<bool> connected = co_await services.connection.connect(server);
     co_await Delays::sleep(stepPause);
     if (!connected.ok()) {
         services.navigator.showToast(connected.error());
-        dialog->addLine(stepLine(texts, "what_you_want_script_select_change_error", 3, {{QStringLiteral("error"), connected.error()}}));
+        dialog->addLine(stepLine("what_you_want_script_select_change_error", 3, {{QStringLiteral("error"), connected.error()}}));
         co_return;
     }
-    dialog->addLine(stepLine(texts, "what_you_want_script_select_complete", 3));
+    dialog->addLine(stepLine("what_you_want_script_select_complete", 3));
     co_await Delays::sleep(stepPause);
     if (scenario.followUp)
         co_await scenario.followUp(3, dialog, server);
     else
-        dialog->addLine(stepLine(texts, "what_you_want_script_all_done", 4));
+        dialog->addLine(stepLine("what_you_want_script_all_done", 4));
 }
 
 QCoro::Task<> openSite(AssistantServices services, QUrl site, int lastStep, std::shared_ptr<ScenarioDialog> dialog)
 {
-    const Translations &texts = services.translations;
-    dialog->addLine(QString::number(lastStep + 1) + QStringLiteral(".  ")
-                    + texts.translate(QStringLiteral("what_you_want_watch_uk_step_opening")));
+    dialog->addLine(keyText("what_you_want_watch_uk_step_opening", QString::number(lastStep + 1) + QStringLiteral(".  ")));
     co_await Delays::sleep(stepPause);
     const QString prefix = QString::number(lastStep + 2) + QStringLiteral(". ");
     if (co_await services.urlOpener.canOpen(site)) {
         // Whatever the browser reports, the site was handed over.
         co_await services.urlOpener.open(site, UrlOpener::Mode::ExternalApplication);
-        dialog->addLine(prefix + texts.translate(QStringLiteral("what_you_want_watch_uk_step_launched")));
+        dialog->addLine(keyText("what_you_want_watch_uk_step_launched", prefix));
     } else {
-        dialog->addLine(prefix + texts.translate(QStringLiteral("what_you_want_watch_uk_step_failed"))
-                                     .replace(QStringLiteral("{url}"), site.toString()));
+        dialog->addLine([prefix, address = site.toString()](const Translations &texts) {
+            return prefix + texts.translate(QStringLiteral("what_you_want_watch_uk_step_failed")).replace(QStringLiteral("{url}"), address);
+        });
     }
 }
 
@@ -97,11 +104,12 @@ namespace AssistantFlows {
 
 QCoro::Task<std::shared_ptr<ScenarioDialog>> runScenario(AssistantServices services, Scenario scenario)
 {
-    auto dialog = showDialog(services, stepLine(services.translations, "what_you_want_script_select_match_server", 1));
+    auto dialog = showDialog(services, stepLine("what_you_want_script_select_match_server", 1));
     try {
         co_await narrateScenario(services, std::move(scenario), dialog);
     } catch (const std::exception &failure) {
-        dialog->addLine(QStringLiteral("❌ Unexpected error: ") + QString::fromUtf8(failure.what()));
+        const QString line = QStringLiteral("❌ Unexpected error: ") + QString::fromUtf8(failure.what());
+        dialog->addLine([line](const Translations &) { return line; });
     }
     co_return dialog;
 }
@@ -112,18 +120,17 @@ QCoro::Task<std::shared_ptr<ScenarioDialog>> pickAndConnect(AssistantServices se
     if (picked.metaType() != QMetaType::fromType<Address>())
         co_return std::shared_ptr<ScenarioDialog>(); // left without a choice
     const Address server = picked.value<Address>();
-    const Translations &texts = services.translations;
-    auto dialog = showDialog(services, stepLine(texts, "what_you_want_script_select_change_server", 1,
+    auto dialog = showDialog(services, stepLine("what_you_want_script_select_change_server", 1,
                                                 {{QStringLiteral("serverName"), nameOf(server)}}));
     const Outcome<bool> connected = co_await services.connection.connect(server);
     co_await Delays::sleep(stepPause);
     if (!connected.ok()) {
-        dialog->addLine(stepLine(texts, "what_you_want_script_select_change_error", 2, {{QStringLiteral("error"), connected.error()}}));
+        dialog->addLine(stepLine("what_you_want_script_select_change_error", 2, {{QStringLiteral("error"), connected.error()}}));
         co_return dialog;
     }
-    dialog->addLine(stepLine(texts, "what_you_want_script_select_complete", 2));
+    dialog->addLine(stepLine("what_you_want_script_select_complete", 2));
     co_await Delays::sleep(stepPause);
-    dialog->addLine(stepLine(texts, "what_you_want_script_all_done", 3));
+    dialog->addLine(stepLine("what_you_want_script_all_done", 3));
     co_return dialog;
 }
 

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QPointer<ScenarioDialog> dialog = qobject_cast<ScenarioDialog *>(client.item("scenarioCard")->property("dialog").value<QObject *>());
         QVERIFY(dialog);
         QStringList lines = dialog->lines();
-        connect(dialog, &ScenarioDialog::linesChanged, dialog, [&] { lines = dialog->lines(); });
+        connect(dialog, &ScenarioDialog::textsChanged, dialog, [&] { lines = dialog->lines(); });
 
         QVERIFY(client.click("scenarioButton"));
         QTRY_VERIFY(!client.item("scenarioTitle"));

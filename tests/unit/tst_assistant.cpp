@@ -112,6 +112,19 @@ private Q_SLOTS:
         QVERIFY(!rig.client.tunnelService.methods().contains(QStringLiteral("start")));
     }
 
+    void anOpenDialogIsWrittenAgainInANewLanguage()
+    {
+        AssistantRig rig({});
+        const auto dialog = rig.run(Scenarios::fastest());
+        QSignalSpy changed(dialog.get(), &ScenarioDialog::textsChanged);
+        Registry::instance().get<Translations>().setLocale(QLocale(QStringLiteral("fr_FR")));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(dialog->title(), "Configuration en cours pour vous");
+        QCOMPARE(dialog->buttonLabel(), "Confirmer");
+        QCOMPARE(dialog->lines(), QStringList({"1. Sélection des serveurs correspondants...",
+                                               "2. ❌Échec du changement, aucun serveur correspondant trouvé"}));
+    }
+
     void aNamelessServerAndAFailedConnectionAreNarrated()
     {
         AssistantRig rig({server("fr", std::nullopt)});
@@ -139,7 +152,8 @@ private Q_SLOTS:
         AssistantRig rig({});
         rig.client.urlOpener().installed = browserInstalled;
         const QUrl site(QStringLiteral("https://example.org/uk?a=1"));
-        auto dialog = std::make_shared<ScenarioDialog>("title", "button", "first");
+        const auto fixed = [](QString text) { return [text](const Translations &) { return text; }; };
+        auto dialog = std::make_shared<ScenarioDialog>(rig.services.translations, fixed("title"), fixed("button"), fixed("first"));
         await(AssistantFlows::openStreamingSite(rig.services, site)(6, dialog, server("gb", "London")));
         QCOMPARE(dialog->lines(), QStringList({"first", "7.  🎬 Opening Netflix ...", lastLine}));
         QCOMPARE(rig.client.urlOpener().asked, QList<QUrl>{site});
