@@ -1,23 +1,36 @@
-// Probes 1,000 servers on distinct loopback addresses the way the client does, next to a plain
-// shell loop that starts the same ping commands, and prints how long it took, how many replies
-// were missed, the peak memory and the longest stall of the event loop.
+// Probes 1,000 servers on distinct loopback addresses the way the client does, next to the
+// machine's floor: the same ping commands started, interrupted and reaped by the least code that
+// can. Rounds alternate between the two; the bench prints how long each took, how many replies
+// were missed, the peak memory and the longest stall of the event loop, and the goals.
 #include "servers/PingProbe.h"
 #include "servers/ProcessPingRunner.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroProcess>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
 constexpr int serverCount = 1000;
 constexpr int probeSeconds = 2;
+constexpr int rounds = 3;
 // A loopback echo request sent this long before its run is stopped has surely been answered
 // and printed (ping sends one a second from its start).
 constexpr qint64 answerMarginMs = 300;
@@ -123,49 +136,117 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-QCoro::Task<int> run()
+/** One run of the floor: its wall time and the replies its pings printed. */
+struct FloorRun
 {
-    const QList<Address> servers = loopbackServers();
+    double seconds = 0;
+    int replies = 0;
+};
+
+/**
+ * The machine's floor: the client's ping commands started with posix_spawn, each writing to a
+ * file, interrupted together once the probe time has passed since the first start, and reaped.
+ */
+FloorRun runFloor(const QList<Address> &servers)
+{
+    const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ping")));
+    QTemporaryDir outputs;
+    std::vector<pid_t> pids;
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        std::vector<QByteArray> words{program};
+        for (const QString &argument : ProcessPingRunner::iputilsArguments(servers[i].ip, probeSeconds + 1))
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const QByteArray output = QFile::encodeName(outputs.filePath(QString::number(i)));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) == 0)
+            pids.push_back(pid);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, probeSeconds * 1000 - clock.elapsed())));
+    for (const pid_t pid : pids)
+        kill(pid, SIGINT);
+    for (const pid_t pid : pids)
+        waitpid(pid, nullptr, 0); // ping ends at once on SIGINT
+    FloorRun run{clock.elapsed() / 1000.0, 0};
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        QFile output(outputs.filePath(QString::number(i)));
+        if (output.open(QIODevice::ReadOnly))
+            run.replies += int(output.readAll().count(" bytes from "));
+    }
+    return run;
+}
+
+/** One run of the client's probe. */
+struct ProbeRun
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int replies = 0;
+    int missed = 0;
+    qint64 longestStallMs = 0;
+};
+
+QCoro::Task<ProbeRun> runProbe(QList<Address> servers)
+{
     QElapsedTimer clock;
     clock.start();
     TimedRunner runner(clock);
     StallWatch stalls;
-
     stalls.start();
     const double cpuBefore = cpuSeconds();
     const QList<PingInfo> results = co_await runPingProbe(runner, servers, probeSeconds);
-    const double ourSeconds = clock.elapsed() / 1000.0;
-    const double ourCpu = cpuSeconds() - cpuBefore;
-    const qint64 longestStall = stalls.stop();
-    int replies = 0;
-    int missed = 0;
+    ProbeRun run{clock.elapsed() / 1000.0, cpuSeconds() - cpuBefore, 0, 0, stalls.stop()};
     for (qsizetype i = 0; i < results.size(); ++i) {
-        replies += results[i].receiveNum;
-        missed += std::max(0, runner.runs()[i]->certainReplies(probeSeconds + 1) - results[i].receiveNum);
+        run.replies += results[i].receiveNum;
+        run.missed += std::max(0, runner.runs()[i]->certainReplies(probeSeconds + 1) - results[i].receiveNum);
     }
+    co_return run;
+}
 
-    QStringList arguments{QString::number(probeSeconds)};
-    for (const Address &server : servers)
-        arguments << server.ip;
-    QProcess shell;
-    clock.restart();
-    co_await qCoro(shell).start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_probe_shell_loop.sh"), arguments);
-    co_await qCoro(shell).waitForFinished(std::chrono::seconds(60));
-    const double shellSeconds = clock.elapsed() / 1000.0;
-    const int shellReplies = shell.readAllStandardOutput().trimmed().toInt();
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
-    std::printf("probe of %d loopback servers, probeSeconds %d\n", serverCount, probeSeconds);
-    std::printf("  client probe: %.2f s wall = probeSeconds + %.2f s (ratio %.3f), %d replies, %d replies lost (requests sent 0.3 s or more before the stop)\n",
-                ourSeconds, ourSeconds - probeSeconds, ourSeconds / probeSeconds, replies, missed);
-    std::printf("  shell loop:   %.2f s wall = probeSeconds + %.2f s (ratio %.3f), %d replies\n", shellSeconds,
-                shellSeconds - probeSeconds, shellSeconds / probeSeconds, shellReplies);
-    std::printf("  client replies / shell replies: %.3f\n", shellReplies ? double(replies) / shellReplies : 0.0);
-    std::printf("  peak memory of the client process: %.1f MiB; its CPU time during the probe: %.2f s\n",
-                peakMemoryKiB() / 1024.0, ourCpu);
-    std::printf("  longest event loop stall during the probe: %lld ms\n", static_cast<long long>(longestStall));
-    std::printf("  goals: wall <= probeSeconds + 0.5 s: %s; no reply lost: %s; stall <= 50 ms: %s\n",
-                ourSeconds <= probeSeconds + 0.5 ? "met" : "MISSED", missed == 0 ? "met" : "MISSED",
-                longestStall <= 50 ? "met" : "MISSED");
+QCoro::Task<int> run()
+{
+    const QList<Address> servers = loopbackServers();
+    std::vector<double> ours;
+    std::vector<double> floors;
+    int missed = 0;
+    qint64 longestStall = 0;
+    std::printf("probe of %d loopback servers, probeSeconds %d, %d interleaved rounds\n", serverCount, probeSeconds, rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        const ProbeRun probe = co_await runProbe(servers);
+        const FloorRun floor = runFloor(servers);
+        ours.push_back(probe.seconds);
+        floors.push_back(floor.seconds);
+        missed += probe.missed;
+        longestStall = std::max(longestStall, probe.longestStallMs);
+        std::printf("  round %d: client probe %.2f s (%d replies, %d lost, CPU %.2f s, longest stall %lld ms); "
+                    "floor %.2f s (%d replies)\n",
+                    round, probe.seconds, probe.replies, probe.missed, probe.cpuSeconds,
+                    static_cast<long long>(probe.longestStallMs), floor.seconds, floor.replies);
+    }
+    const double ratio = median(ours) / median(floors);
+    std::printf("medians: client probe %.2f s, floor %.2f s; peak memory of the client process %.1f MiB\n", median(ours),
+                median(floors), peakMemoryKiB() / 1024.0);
+    std::printf("goals\n");
+    std::printf("  %-8s client probe ÷ floor: %.3f (goal ≤ 1.1)\n", ratio <= 1.1 ? "met" : "not met", ratio);
+    std::printf("  %-8s replies lost (requests sent 0.3 s or more before the stop): %d (goal 0)\n", missed == 0 ? "met" : "not met", missed);
+    std::printf("  %-8s longest event loop stall: %lld ms (goal ≤ 50)\n", longestStall <= 50 ? "met" : "not met",
+                static_cast<long long>(longestStall));
     co_return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/ClientSetup.h"
 #include "app/MainWindow.h"
+#include "app/PacedAnimationDriver.h"
+#include "app/SceneGraphBackend.h"
 #include "core/Registry.h"
 #include "desktop/DesktopPresence.h"
 #include "desktop/SingleInstance.h"
@@ -45,6 +47,10 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Drawn by the processor, the decorations move at a pace that looks the same for far less work.
+    PacedAnimationDriver pacedAnimations(std::chrono::milliseconds(1000 / 30));
+    if (SceneGraphBackend::chooseForThisMachine())
+        pacedAnimations.install();
     Registry &registry = Registry::instance();
     registerClient(registry, PlatformParts::system());
 

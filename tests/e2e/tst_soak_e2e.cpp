@@ -136,6 +136,11 @@ private Q_SLOTS:
         while (running.elapsed() < seconds * 1000 && cycles < maxCycles) {
             QVERIFY2(cycle(), qPrintable(QStringLiteral("cycle %1 failed").arg(cycles + 1)));
             ++cycles;
+            // One line a cycle, so that a long run shows its trend, not only its two ends.
+            const Usage client = usageOf(getpid());
+            const Usage service = usageOf(servicePid);
+            qInfo("cycle %d at %lld s: client fds %lld RSS %lld KiB; service fds %lld RSS %lld KiB", cycles,
+                  running.elapsed() / 1000, client.fds, client.rssKiB, service.fds, service.rssKiB);
         }
         QTest::qWait(200); // closed connections are released after the event loop turns
         const Usage clientEnd = usageOf(getpid());

@@ -55,6 +55,32 @@ private Q_SLOTS:
         QVERIFY(!client->item("redDot")); // not the first use and not connected
     }
 
+    void theDecorationsRestWhileTheWindowIsMinimised()
+    {
+        auto client = returningUser();
+        QQuickItem *floating = client->item("floatingPart");
+        QVERIFY(floating);
+        const auto bobs = [floating] {
+            const qreal before = floating->property("offset").toReal();
+            QTest::qWait(300);
+            return floating->property("offset").toReal() != before;
+        };
+        QVERIFY(bobs());
+
+        client->window->showMinimized();
+        QTRY_COMPARE(client->window->visibility(), QWindow::Minimized);
+        QVERIFY(!bobs());
+        client->tunnelService.sendEvent({{"status", 2}});
+        QTRY_COMPARE(client->text("connectLabel"), QString::fromUtf8("Connected ✅"));
+        QVERIFY(!client->object("heart")->property("beating").toBool());
+
+        client->window->showNormal();
+        QTRY_VERIFY(client->object("heart")->property("beating").toBool());
+        client->tunnelService.sendEvent({{"status", 0}});
+        QTRY_COMPARE(client->text("connectLabel"), QStringLiteral("Waiting to connect"));
+        QVERIFY(bobs());
+    }
+
     void tappingConnectShowsConnectingThenTheFailure()
     {
         auto client = returningUser();

@@ -1,5 +1,6 @@
 #include "support/FakeChannelServer.h"
 #include "app/MainWindow.h"
+#include "app/SceneGraphBackend.h"
 #include "core/Delays.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
@@ -18,6 +19,25 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void init() { Delays::setScale(0.01); }
     void cleanup() { Delays::setScale(1.0); }
+
+    void onlyARasteriserOnTheProcessorTakesTheSoftwareBackEnd_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("onProcessor");
+        QTest::addRow("Mesa llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::addRow("Mesa softpipe") << QByteArray("softpipe") << true;
+        QTest::addRow("Mesa's old rasteriser") << QByteArray("Software Rasterizer") << true;
+        QTest::addRow("Windows' OpenGL 1.1") << QByteArray("GDI Generic") << true;
+        QTest::addRow("an Intel GPU") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::addRow("a VMware virtual GPU") << QByteArray("SVGA3D; build: RELEASE;  LLVM;") << false;
+        QTest::addRow("a host GPU through virgl") << QByteArray("virgl (AMD Radeon RX 580)") << false;
+    }
+    void onlyARasteriserOnTheProcessorTakesTheSoftwareBackEnd()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, onProcessor);
+        QCOMPARE(SceneGraphBackend::isProcessorRasteriser(renderer), onProcessor);
+    }
 
     void opensRestoredAtItsSizeTitledAndWhite()
     {

@@ -16,6 +16,8 @@ Item {
     readonly property string stateText: connectState === 2 ? qsTrId("main_pux_btn_connected")
                                       : connectState === 1 ? qsTrId("main_pux_btn_connecting")
                                       : qsTrId("main_pux_btn_waiting")
+    // Whether the window can be seen: the decorations move only then.
+    property bool onScreen: true
     // The label keeps this far from the square's edges.
     readonly property real labelMargin: 4
     // The scale follows the side only in steps larger than 0.05, so small resizes keep the bounce smooth.
@@ -30,19 +32,23 @@ Item {
         anchors.fill: parent
         Accessible.ignored: true
         source: "qrc:/qt/qml/Tarnwick/assets/images/pux.png"
-        sourceSize: Qt.size(1160, 1160)
+        // Decoded at the size shown, so that a frame of the bounce copies its pixels instead of
+        // scaling them down again.
+        sourceSize: Qt.size(Math.ceil(button.side * Screen.devicePixelRatio), Math.ceil(button.side * Screen.devicePixelRatio))
         fillMode: Image.PreserveAspectFit
         smooth: true
-        mipmap: true
     }
 
     LottieAnimation {
         id: heart
         objectName: "heart"
+        readonly property bool beating: button.connected && button.onScreen
         visible: button.connected
         source: "qrc:/qt/qml/Tarnwick/assets/love.json"
         loops: LottieAnimation.Infinite
-        autoPlay: true
+        autoPlay: false
+        onBeatingChanged: beating ? play() : pause()
+        onStatusChanged: if (status === LottieAnimation.Ready && beating) play()
         // Fitted to a box 120 × scale wide, its right edge 50 × scale in from the right edge.
         scale: 120 * button.scaleFactor / 200
         transformOrigin: Item.TopLeft
@@ -94,6 +100,9 @@ Item {
             font.weight: 700
             text: button.stateText
             Accessible.ignored: true
+            // Drawn once into a layer: a frame of the bounce then moves the finished picture
+            // instead of setting the outlined text again.
+            layer.enabled: true
         }
     }
 
@@ -118,13 +127,16 @@ Item {
         }
     }
 
-    // Connected: the glasses stop where they are; otherwise they keep bouncing at the state's pace.
+    // Connected: the glasses stop where they are; otherwise they keep bouncing at the state's pace
+    // while the window is seen.
+    // (It reads the state itself: a handler of the state's change may run before `connected` follows.)
     function updateBounce() {
         bounce.stop()
-        if (!connected)
+        if (connectState !== 2 && onScreen)
             bounce.start()
     }
     onConnectStateChanged: updateBounce()
+    onOnScreenChanged: updateBounce()
     onScaleFactorChanged: updateBounce()
     Component.onCompleted: updateBounce()
 

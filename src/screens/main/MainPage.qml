@@ -11,6 +11,9 @@ Rectangle {
 
     readonly property bool isTall: height > Theme.tallThreshold
     readonly property real buttonSide: height > 1100 ? 580 : 380
+    // The decorations move only while the window can be seen: a minimised or hidden window costs
+    // no frames.
+    readonly property bool onScreen: visible && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
     readonly property real flexibleUnit: Math.max(0, height - topBar.height - button.height - timeLeft.height
                                                   - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
 
@@ -83,7 +86,7 @@ Rectangle {
                             property real level: 0
                         }
                         SequentialAnimation {
-                            running: model.firstUse && !model.connected
+                            running: model.firstUse && !model.connected && page.onScreen
                             loops: Animation.Infinite
                             NumberAnimation { target: blink; property: "level"; from: 0; to: 1.2; duration: 1200; easing.type: Easing.InOutQuad }
                             NumberAnimation { target: blink; property: "level"; from: 1.2; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
@@ -155,6 +158,7 @@ Rectangle {
             objectName: "connectButton"
             anchors.horizontalCenter: parent.horizontalCenter
             side: page.buttonSide
+            onScreen: page.onScreen
             connectState: model.connectState
             onTapped: shownState => model.tap(shownState)
         }
