@@ -86,6 +86,10 @@ void SettingsStore::setSubConfig(const QString &subConfigJson) { writeValue(subC
 
 void SettingsStore::writeValue(const QString &key, const QVariant &value)
 {
+    // The same value again (each refresh of the subscription brings the same identifier) would
+    // only cost a rewrite and a flush of the file.
+    if (m_settings->value(key) == value)
+        return;
     m_settings->setValue(key, value);
     schedulePersist();
 }

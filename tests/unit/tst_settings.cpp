@@ -45,6 +45,25 @@ private Q_SLOTS:
         QCOMPARE(reopened.deviceUuid().value(), std::nullopt);
     }
 
+    void anUnchangedValueIsNotWrittenAgain()
+    {
+        QTemporaryDir dir;
+        MemorySecureStore secrets;
+        SettingsStore store(settingsIn(dir), secrets);
+        QFile file(dir.filePath(QStringLiteral("prefs.ini")));
+        store.setDeviceUuid(QStringLiteral("uuid-1"));
+        QTRY_VERIFY(file.exists());
+
+        // Every refresh of the subscription sets the same identifier: the disk is left alone.
+        QVERIFY(file.remove());
+        store.setDeviceUuid(QStringLiteral("uuid-1"));
+        QTest::qWait(50);
+        QVERIFY(!file.exists());
+
+        store.setDeviceUuid(QStringLiteral("uuid-2"));
+        QTRY_VERIFY(file.exists());
+    }
+
     void aValueOfAnotherTypeIsAReadFailure()
     {
         QTemporaryDir dir;
