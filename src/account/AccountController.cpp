@@ -8,8 +8,6 @@
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 
-#include <QJsonDocument>
-
 AccountController::AccountController(ApiClient &client, DeviceIdentifierManager &devices, SettingsStore &settings,
                                      const Translations &translations, SubscriptionController &subscription,
                                      QObject *parent)
@@ -21,13 +19,6 @@ AccountController::AccountController(ApiClient &client, DeviceIdentifierManager 
       m_subscription(subscription),
       m_api(client)
 {
-}
-
-QVariant AccountController::profileForScreens() const
-{
-    if (!m_profile)
-        return {};
-    return QJsonDocument::fromJson(m_profile->toJson().toJson()).toVariant();
 }
 
 void AccountController::publish(std::optional<UserProfile> profile)

@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QVariant>
 
 #include <optional>
 
@@ -27,9 +26,6 @@ class Translations;
 class AccountController : public QObject
 {
     Q_OBJECT
-    /** The profile for the screens: null when signed out, else the record's JSON form. */
-    Q_PROPERTY(QVariant profile READ profileForScreens NOTIFY profileChanged)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
 
 public:
     AccountController(ApiClient &client, DeviceIdentifierManager &devices, SettingsStore &settings,
@@ -37,7 +33,6 @@ public:
 
     const std::optional<UserProfile> &profile() const { return m_profile; }
     bool signedIn() const { return m_profile.has_value(); }
-    QVariant profileForScreens() const;
 
     /** Starts fetching the profile; a success publishes it, a failure is silent. */
     void refreshProfile();

@@ -47,7 +47,6 @@ QCoro::Task<Outcome<BoundDevice>> SubscriptionController::refreshSubscription()
 void SubscriptionController::publish(const BoundDevice &record)
 {
     m_subscription = record;
-    Q_EMIT subscriptionChanged();
     if (record.deviceUuid && !record.deviceUuid->isEmpty())
         m_settings.setDeviceUuid(*record.deviceUuid);
     restartCountdown();

@@ -48,7 +48,6 @@ public:
     static QString timeLeftTextFor(qint64 leftMs, const Translations &translations);
 
 Q_SIGNALS:
-    void subscriptionChanged();
     void secondsLeftChanged();
     void timeLeftTextChanged();
 

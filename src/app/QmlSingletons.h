@@ -1,6 +1,5 @@
 #pragma once
 
-#include "account/AccountController.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
@@ -49,14 +48,4 @@ struct LanguageForeign
     QML_SINGLETON
 public:
     static Translations *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Translations>(); }
-};
-
-struct AccountControllerForeign
-{
-    Q_GADGET
-    QML_FOREIGN(AccountController)
-    QML_NAMED_ELEMENT(AccountController)
-    QML_SINGLETON
-public:
-    static AccountController *create(QQmlEngine *, QJSEngine *) { return registeredForQml<AccountController>(); }
 };
