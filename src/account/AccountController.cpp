@@ -43,9 +43,9 @@ QCoro::Task<> AccountController::fetchProfile()
         publish(std::move(profile).value());
 }
 
-QCoro::Task<Outcome<bool>> AccountController::sendCode(QString email)
+QCoro::Task<Outcome<void>> AccountController::sendCode(QString email)
 {
-    using Result = Outcome<bool>;
+    using Result = Outcome<void>;
     const auto params = co_await m_client.buildCommonParams();
     if (!params.ok())
         co_return Result::failure(params.error());
@@ -53,7 +53,7 @@ QCoro::Task<Outcome<bool>> AccountController::sendCode(QString email)
     const auto sent = co_await request;
     if (!sent.ok())
         co_return Result::failure(sent.error());
-    co_return true;
+    co_return Result();
 }
 
 QCoro::Task<Outcome<LoginResult>> AccountController::signIn(QString email, QString code)
@@ -74,9 +74,9 @@ QCoro::Task<Outcome<LoginResult>> AccountController::signIn(QString email, QStri
     co_return login;
 }
 
-QCoro::Task<Outcome<bool>> AccountController::signOut()
+QCoro::Task<Outcome<void>> AccountController::signOut()
 {
-    using Result = Outcome<bool>;
+    using Result = Outcome<void>;
     // Without common fields nothing was sent: the sign-in stands, as after a refusal.
     const auto params = co_await m_client.buildCommonParams();
     if (!params.ok())
@@ -88,29 +88,29 @@ QCoro::Task<Outcome<bool>> AccountController::signOut()
         co_return Result::failure(answer.error());
     }
     forgetSignIn();
-    co_return true;
+    co_return Result();
 }
 
-QCoro::Task<Outcome<bool>> AccountController::unbindDevice(QString uid)
+QCoro::Task<Outcome<void>> AccountController::unbindDevice(QString uid)
 {
-    using Result = Outcome<bool>;
+    using Result = Outcome<void>;
     const auto params = co_await m_client.buildCommonParams();
     if (!params.ok())
         co_return Result::failure(params.error());
     auto request = m_api.unBindDevice(params.value(), std::move(uid));
     const auto unbound = co_await request;
     if (!unbound.ok())
-        co_return unbound;
+        co_return Result::failureOf(unbound);
     if (!unbound.value())
         co_return Result::failure(m_translations.translate(QStringLiteral("user_center_account_not_unBind_failed")));
     refreshProfile();
     m_subscription.refreshSubscription();
-    co_return true;
+    co_return Result();
 }
 
-QCoro::Task<Outcome<bool>> AccountController::deleteAccount()
+QCoro::Task<Outcome<void>> AccountController::deleteAccount()
 {
-    using Result = Outcome<bool>;
+    using Result = Outcome<void>;
     auto reading = m_settings.token();
     const QString token = co_await reading;
     if (token.isEmpty())
@@ -126,7 +126,7 @@ QCoro::Task<Outcome<bool>> AccountController::deleteAccount()
     }
     forgetSignIn();
     m_subscription.refreshSubscription();
-    co_return true;
+    co_return Result();
 }
 
 void AccountController::forgetSignIn()

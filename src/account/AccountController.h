@@ -37,15 +37,15 @@ public:
     /** Starts fetching the profile; a success publishes it, a failure is silent. */
     void refreshProfile();
     /** Asks the service to mail a sign-in code to the address, as typed. */
-    QCoro::Task<Outcome<bool>> sendCode(QString email);
+    QCoro::Task<Outcome<void>> sendCode(QString email);
     /** Signs in and binds this device; the token is stored before this completes. */
     QCoro::Task<Outcome<LoginResult>> signIn(QString email, QString code);
     /** Signs out at the service, then here; a refusal keeps the sign-in and refetches the profile. */
-    QCoro::Task<Outcome<bool>> signOut();
+    QCoro::Task<Outcome<void>> signOut();
     /** Unbinds the account's device with this identifier; false from the service is a failure. */
-    QCoro::Task<Outcome<bool>> unbindDevice(QString uid);
+    QCoro::Task<Outcome<void>> unbindDevice(QString uid);
     /** Deletes the account; refused here, without a request, when no token is stored. */
-    QCoro::Task<Outcome<bool>> deleteAccount();
+    QCoro::Task<Outcome<void>> deleteAccount();
     /** Signed out here: no profile, the token emptied (its store follows in the background). */
     void forgetSignIn();
 

@@ -5,10 +5,10 @@
 
 AccountApi::AccountApi(ApiClient &client) : m_client(client) {}
 
-QCoro::Task<Outcome<bool>> AccountApi::sendCode(SendCodeParams params)
+QCoro::Task<Outcome<void>> AccountApi::sendCode(SendCodeParams params)
 {
     return m_client.postFor(QStringLiteral("/v2/account/sendCode"), {}, params.toJson(), PayloadKind::Boolean,
-                            &ApiClient::booleanPayload);
+                            &ApiClient::acknowledged);
 }
 
 QCoro::Task<Outcome<LoginResult>> AccountApi::loginAndBind(LoginParams params)
@@ -23,10 +23,10 @@ QCoro::Task<Outcome<UserProfile>> AccountApi::getUserProfile(CommonParams params
                             PayloadKind::Object, &UserProfile::fromJson);
 }
 
-QCoro::Task<Outcome<bool>> AccountApi::logout(CommonParams params)
+QCoro::Task<Outcome<void>> AccountApi::logout(CommonParams params)
 {
     return m_client.postFor(QStringLiteral("/v2/account/logout"), {}, params.toJson(), PayloadKind::Boolean,
-                            &ApiClient::booleanPayload);
+                            &ApiClient::acknowledged);
 }
 
 QCoro::Task<Outcome<bool>> AccountApi::unBindDevice(CommonParams params, QString unBindUid)
@@ -36,8 +36,8 @@ QCoro::Task<Outcome<bool>> AccountApi::unBindDevice(CommonParams params, QString
                             PayloadKind::Boolean, &ApiClient::booleanPayload);
 }
 
-QCoro::Task<Outcome<bool>> AccountApi::deleteAccount(CommonParams params)
+QCoro::Task<Outcome<void>> AccountApi::deleteAccount(CommonParams params)
 {
     return m_client.postFor(QStringLiteral("/v2/account/delete"), {}, params.toJson(), PayloadKind::Boolean,
-                            &ApiClient::booleanPayload);
+                            &ApiClient::acknowledged);
 }

@@ -20,15 +20,15 @@ class AccountApi
 public:
     explicit AccountApi(ApiClient &client);
 
-    /** Asks the service to mail a sign-in code; the boolean answer is handed on unchanged. */
-    QCoro::Task<Outcome<bool>> sendCode(SendCodeParams params);
+    /** Asks the service to mail a sign-in code. */
+    QCoro::Task<Outcome<void>> sendCode(SendCodeParams params);
     /** Signs in with the mailed code and binds this device. */
     QCoro::Task<Outcome<LoginResult>> loginAndBind(LoginParams params);
     QCoro::Task<Outcome<UserProfile>> getUserProfile(CommonParams params);
-    QCoro::Task<Outcome<bool>> logout(CommonParams params);
+    QCoro::Task<Outcome<void>> logout(CommonParams params);
     /** Unbinds the device whose identifier is `unBindUid`; true means it was unbound. */
     QCoro::Task<Outcome<bool>> unBindDevice(CommonParams params, QString unBindUid);
-    QCoro::Task<Outcome<bool>> deleteAccount(CommonParams params);
+    QCoro::Task<Outcome<void>> deleteAccount(CommonParams params);
 
 private:
     ApiClient &m_client;

@@ -101,6 +101,11 @@ Outcome<bool> ApiClient::booleanPayload(const QJsonValue &payload)
     return payload.toBool();
 }
 
+Outcome<void> ApiClient::acknowledged(const QJsonValue &)
+{
+    return {};
+}
+
 QString ApiClient::computeChecksum(const QString &uid) const
 {
     return md5Hex(md5Hex(uid) + m_service.requestSalt);

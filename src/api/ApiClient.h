@@ -85,6 +85,8 @@ public:
     }
     /** A boolean payload, handed on unchanged (the decoder for `postFor`). */
     static Outcome<bool> booleanPayload(const QJsonValue &payload);
+    /** A payload that only says the request was done (the decoder for `postFor`). */
+    static Outcome<void> acknowledged(const QJsonValue &payload);
 
     /** Fresh common fields: waits for the device identifier, then signs it. */
     QCoro::Task<Outcome<CommonParams>> buildCommonParams();

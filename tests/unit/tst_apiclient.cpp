@@ -640,8 +640,8 @@ private Q_SLOTS:
         };
         g_logLines.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collectLogLine);
-        const Outcome<bool> inTransit = sendCode();
-        const Outcome<bool> refused = sendCode();
+        const Outcome<void> inTransit = sendCode();
+        const Outcome<void> refused = sendCode();
         qInstallMessageHandler(previous);
         QVERIFY(!inTransit.ok());
         QCOMPARE(refused.error(), QStringLiteral(" Signed out"));
