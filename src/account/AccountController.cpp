@@ -2,8 +2,6 @@
 
 #include "SubscriptionController.h"
 #include "api/ApiClient.h"
-#include "api/LoginParams.h"
-#include "api/SendCodeParams.h"
 #include "device/DeviceIdentifierManager.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
@@ -12,7 +10,6 @@ AccountController::AccountController(ApiClient &client, DeviceIdentifierManager 
                                      const Translations &translations, SubscriptionController &subscription,
                                      QObject *parent)
     : QObject(parent),
-      m_client(client),
       m_devices(devices),
       m_settings(settings),
       m_translations(translations),
@@ -34,10 +31,7 @@ void AccountController::refreshProfile()
 
 QCoro::Task<> AccountController::fetchProfile()
 {
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return;
-    auto request = m_api.getUserProfile(params.value());
+    auto request = m_api.getUserProfile();
     auto profile = co_await request;
     if (profile.ok())
         publish(std::move(profile).value());
@@ -46,10 +40,7 @@ QCoro::Task<> AccountController::fetchProfile()
 QCoro::Task<Outcome<void>> AccountController::sendCode(QString email)
 {
     using Result = Outcome<void>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.sendCode(SendCodeParams{params.value(), std::move(email)});
+    auto request = m_api.sendCode(std::move(email));
     const auto sent = co_await request;
     if (!sent.ok())
         co_return Result::failure(sent.error());
@@ -59,10 +50,7 @@ QCoro::Task<Outcome<void>> AccountController::sendCode(QString email)
 QCoro::Task<Outcome<LoginResult>> AccountController::signIn(QString email, QString code)
 {
     using Result = Outcome<LoginResult>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.loginAndBind(LoginParams{params.value(), std::move(email), std::move(code), m_devices.deviceName()});
+    auto request = m_api.loginAndBind(std::move(email), std::move(code), m_devices.deviceName());
     auto login = co_await request;
     if (!login.ok())
         co_return login;
@@ -77,11 +65,7 @@ QCoro::Task<Outcome<LoginResult>> AccountController::signIn(QString email, QStri
 QCoro::Task<Outcome<void>> AccountController::signOut()
 {
     using Result = Outcome<void>;
-    // Without common fields nothing was sent: the sign-in stands, as after a refusal.
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.logout(params.value());
+    auto request = m_api.logout();
     const auto answer = co_await request;
     if (!answer.ok()) {
         refreshProfile();
@@ -94,10 +78,7 @@ QCoro::Task<Outcome<void>> AccountController::signOut()
 QCoro::Task<Outcome<void>> AccountController::unbindDevice(QString uid)
 {
     using Result = Outcome<void>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.unBindDevice(params.value(), std::move(uid));
+    auto request = m_api.unBindDevice(std::move(uid));
     const auto unbound = co_await request;
     if (!unbound.ok())
         co_return Result::failureOf(unbound);
@@ -115,10 +96,7 @@ QCoro::Task<Outcome<void>> AccountController::deleteAccount()
     const QString token = co_await reading;
     if (token.isEmpty())
         co_return Result::failure(m_translations.translate(QStringLiteral("user_center_account_no_login")));
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.deleteAccount(params.value());
+    auto request = m_api.deleteAccount();
     const auto answer = co_await request;
     if (!answer.ok()) {
         refreshProfile();

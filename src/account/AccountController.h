@@ -57,7 +57,6 @@ private:
     QCoro::Task<> fetchProfile();
     void publish(std::optional<UserProfile> profile);
 
-    ApiClient &m_client;
     DeviceIdentifierManager &m_devices;
     SettingsStore &m_settings;
     const Translations &m_translations;

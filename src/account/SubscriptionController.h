@@ -55,7 +55,6 @@ private:
     void restartCountdown();
     void tick();
 
-    ApiClient &m_client;
     SettingsStore &m_settings;
     const Translations &m_translations;
     SubscriptionApi m_api;

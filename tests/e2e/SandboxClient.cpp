@@ -21,9 +21,3 @@ QString SandboxClient::uid()
     const auto identifier = await(devices.deviceIdentifier());
     return identifier.ok() ? identifier.value() : QString();
 }
-
-CommonParams SandboxClient::common()
-{
-    const auto params = await(client.buildCommonParams());
-    return params.ok() ? params.value() : CommonParams();
-}

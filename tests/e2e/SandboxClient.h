@@ -27,8 +27,6 @@ public:
 
     /** This device's identifier ("uid"). */
     QString uid();
-    /** Fresh common fields, as every wrapper call's caller builds them. */
-    CommonParams common();
 
     class Platform final : public DevicePlatform
     {

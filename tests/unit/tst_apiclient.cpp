@@ -74,31 +74,26 @@ QByteArray commonFieldsText()
 /** Calls one endpoint through its wrapper; gives the failure's text, empty on success. */
 QString callEndpoint(ApiClient &client, const QString &endpoint)
 {
-    const Outcome<CommonParams> common = await(client.buildCommonParams());
-    if (!common)
-        return common.error();
     AccountApi account(client);
     SubscriptionApi subscription(client);
     ServerApi servers(client);
-    const CommonParams params = common.value();
     const auto errorOf = [](const auto &outcome) { return outcome.ok() ? QString() : outcome.error(); };
     if (endpoint == u"sendCode")
-        return errorOf(await(account.sendCode(SendCodeParams{params, QStringLiteral("a@b.example")})));
+        return errorOf(await(account.sendCode(QStringLiteral("a@b.example"))));
     if (endpoint == u"loginAndBind")
-        return errorOf(await(account.loginAndBind(
-            LoginParams{params, QStringLiteral("a@b.example"), QStringLiteral("123456"), QStringLiteral("Test Machine")})));
+        return errorOf(await(account.loginAndBind(QStringLiteral("a@b.example"), QStringLiteral("123456"), QStringLiteral("Test Machine"))));
     if (endpoint == u"getUserProfile")
-        return errorOf(await(account.getUserProfile(params)));
+        return errorOf(await(account.getUserProfile()));
     if (endpoint == u"logout")
-        return errorOf(await(account.logout(params)));
+        return errorOf(await(account.logout()));
     if (endpoint == u"unBindDevice")
-        return errorOf(await(account.unBindDevice(params, QStringLiteral("TRKWother"))));
+        return errorOf(await(account.unBindDevice(QStringLiteral("TRKWother"))));
     if (endpoint == u"delete")
-        return errorOf(await(account.deleteAccount(params)));
+        return errorOf(await(account.deleteAccount()));
     if (endpoint == u"getSubInfo")
-        return errorOf(await(subscription.getSubInfo(params)));
+        return errorOf(await(subscription.getSubInfo()));
     if (endpoint == u"getConfig")
-        return errorOf(await(subscription.getConfig(params)));
+        return errorOf(await(subscription.getConfig()));
     return errorOf(await(servers.getAll()));
 }
 
@@ -634,10 +629,7 @@ private Q_SLOTS:
         peer.enqueue(CannedAnswer::json(R"({"code":401,"message":"Signed out"})"));
         ClientRig rig(peer.baseAddress());
         rig.setToken(QStringLiteral("tok-SECRET-1"));
-        const auto sendCode = [&rig] {
-            const CommonParams common = await(rig.client.buildCommonParams()).value();
-            return await(AccountApi(rig.client).sendCode(SendCodeParams{common, QStringLiteral("SECRET@mail.example")}));
-        };
+        const auto sendCode = [&rig] { return await(AccountApi(rig.client).sendCode(QStringLiteral("SECRET@mail.example"))); };
         g_logLines.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collectLogLine);
         const Outcome<void> inTransit = sendCode();
