@@ -665,4 +665,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestTunnelEndToEnd)
-#include "tst_tunnel_e2e.moc"
+#include "tst_e2e_tunnel.moc"
