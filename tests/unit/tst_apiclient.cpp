@@ -7,7 +7,7 @@
 #include "api/SubscriptionApi.h"
 #include "core/Delays.h"
 #include "device/DeviceIdentifierManager.h"
-#include "device/DevicePlatform.h"
+#include "support/FixedDevicePlatform.h"
 #include "device/SettingsStore.h"
 
 #include <QFile>
@@ -28,13 +28,6 @@ const QString testSalt = QStringLiteral("Test-Salt#0123456789abcdefghijk!");
 const QString testUid = QStringLiteral("TRKW0123456789abcdef0123456789abcdef");
 // md5Hex(md5Hex(testUid) + testSalt), computed apart from the client.
 const QString testChecksum = QStringLiteral("80192deb0d1475273d6ed7a95b5008d9");
-
-class FakePlatform final : public DevicePlatform
-{
-public:
-    std::optional<QString> productName() override { return QStringLiteral("Test Machine"); }
-    QString uniqueDeviceId() override { return QStringLiteral("machine-1"); }
-};
 
 /** A client over in-memory stores whose device identifier is `testUid`. */
 struct ClientRig
@@ -57,7 +50,7 @@ struct ClientRig
 
     QTemporaryDir dir;
     MemorySecureStore secrets;
-    FakePlatform platform;
+    FixedDevicePlatform platform;
     DeviceIdentifierManager devices{secrets, platform};
     SettingsStore settings;
     int signInRejections = 0;
