@@ -4,6 +4,7 @@
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 #include "links/Links.h"
+#include "tunnel/VpnStatus.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -49,3 +50,10 @@ struct LanguageForeign
 public:
     static Translations *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Translations>(); }
 };
+
+/** The tunnel's states by name in QML: `VpnState.ConnectState.Connected`. */
+namespace VpnStateForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(VpnState)
+QML_NAMED_ELEMENT(VpnState)
+} // namespace VpnStateForeign

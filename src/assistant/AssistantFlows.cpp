@@ -116,7 +116,7 @@ QCoro::Task<std::shared_ptr<ScenarioDialog>> runScenario(AssistantServices servi
 
 QCoro::Task<std::shared_ptr<ScenarioDialog>> pickAndConnect(AssistantServices services)
 {
-    const QVariant picked = co_await services.navigator.openScreen(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 400ms);
+    const QVariant picked = co_await services.navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 400ms);
     if (picked.metaType() != QMetaType::fromType<Address>())
         co_return std::shared_ptr<ScenarioDialog>(); // left without a choice
     const Address server = picked.value<Address>();

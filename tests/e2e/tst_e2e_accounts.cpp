@@ -84,9 +84,9 @@ class TestE2eAccounts : public QObject
     {
         settings().setFirstUse(false);
         QVERIFY(client.showWindow());
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
-        navigator().openScreen(QStringLiteral("userCenter"), Navigator::Transition::SlideFromRight, 0ms);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("userCenter"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
+        navigator().openScreen(Navigator::Screen::UserCenter, Navigator::Transition::SlideFromRight, 0ms);
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::UserCenter);
     }
 
 private Q_SLOTS:
