@@ -211,7 +211,6 @@ private Q_SLOTS:
 
         const Outcome<void> refreshed = catalogue.refresh(3);
         QVERIFY2(refreshed.ok(), qPrintable(refreshed.error()));
-        QVERIFY(refreshed.value());
         // Score 11, then 130; the two without replies keep their listed order.
         QCOMPARE(ips(catalogue.controller.servers()), QStringList({"127.0.0.3", "127.0.0.2", "127.0.0.1", "127.0.0.4"}));
         QCOMPARE(changed.count(), 1);
