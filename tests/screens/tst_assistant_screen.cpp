@@ -18,7 +18,7 @@ bool openAssistant(ClientFixture &client, QSize size)
     Navigator &navigator = Registry::instance().get<Navigator>();
     if (!QTest::qWaitFor([&] { return navigator.topScreen() == Navigator::Screen::Main; }, 10000))
         return false;
-    navigator.open(QStringLiteral("assistant"), Navigator::Transition::Fade, 0);
+    navigator.open(Navigator::Screen::Assistant, Navigator::Transition::Fade, 0);
     // The grid places its cards when it is next polished, once they have their size: the last
     // card then sits beside another one.
     return QTest::qWaitFor([&] {

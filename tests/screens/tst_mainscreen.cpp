@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         // A second tap while the screen is on top pushes nothing.
         const int depth = navigator().depth();
-        navigator().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
+        navigator().open(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 500);
         QCOMPARE(navigator().depth(), depth);
 
         QVERIFY(client->click("serverRow0"));
