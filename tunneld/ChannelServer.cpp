@@ -1,8 +1,8 @@
 #include "ChannelServer.h"
 
+#include "core/LogCategories.h"
 #include "core/PeerCredentials.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -50,7 +50,7 @@ void ChannelServer::admit()
 {
     while (QLocalSocket *client = m_server->nextPendingConnection()) {
         if (m_clients.size() >= maxClients || !isTrustedPeer(client->socketDescriptor())) {
-            qWarning() << "Refusing a channel client: too many clients, or another user";
+            qCWarning(lcTunneld) << "Refusing a channel client: too many clients, or another user";
             client->abort();
             client->deleteLater();
             continue;
@@ -102,7 +102,7 @@ void ChannelServer::send(QLocalSocket *client, const QByteArray &bytes)
 
 void ChannelServer::drop(QLocalSocket *client, const char *why)
 {
-    qWarning() << "Dropping a channel client:" << why;
+    qCWarning(lcTunneld) << "Dropping a channel client:" << why;
     m_clients.removeOne(client);
     client->disconnect(this);
     client->abort();

@@ -1,9 +1,9 @@
 #include "TunnelService.h"
 
+#include "core/LogCategories.h"
 #include "systemproxy/SystemProxy.h"
 #include "tunnel/TunnelConfig.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace {
@@ -116,9 +116,9 @@ void TunnelService::setStatus(TunnelState state, const QString &error)
     m_state = state;
     m_error = error;
     if (error.isEmpty())
-        qInfo().noquote() << "Tunnel" << nameOf(state);
+        qCInfo(lcTunneld).noquote() << "Tunnel" << nameOf(state);
     else
-        qInfo().noquote() << "Tunnel" << nameOf(state) << "-" << error;
+        qCInfo(lcTunneld).noquote() << "Tunnel" << nameOf(state) << "-" << error;
     m_channel.broadcast({QString::fromLatin1(ChannelMessage::statusEventName), statusMap()});
 }
 

@@ -4,6 +4,7 @@
 //   --restore-system-proxy         give back proxy settings that a stopped service left changed, then end
 #include "TerminationSignals.h"
 #include "TunnelService.h"
+#include "core/LogCategories.h"
 #include "systemproxy/DesktopBackends.h"
 
 #include "core/Profile.h"
@@ -11,7 +12,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDebug>
 
 #include <csignal>
 
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     bool limitOk = false;
     const int limitMs = parser.value(limitOption).toInt(&limitOk);
     if (!limitOk || limitMs <= 0) {
-        qCritical() << "--request-time-limit-ms must be a positive number";
+        qCCritical(lcTunneld) << "--request-time-limit-ms must be a positive number";
         return 2;
     }
 
@@ -51,13 +51,13 @@ int main(int argc, char **argv)
     options.systemProxy = &systemProxy;
     const auto socketPath = parser.isSet(socketOption) ? Outcome<QString>(parser.value(socketOption)) : ChannelMessage::socketPath();
     if (!socketPath || !QDir::isAbsolutePath(socketPath.value())) {
-        qCritical().noquote() << (socketPath ? QStringLiteral("--socket must be an absolute path") : socketPath.error());
+        qCCritical(lcTunneld).noquote() << (socketPath ? QStringLiteral("--socket must be an absolute path") : socketPath.error());
         return 1;
     }
     TunnelService service(options);
     // Holding the channel first makes sure no live service is using the journal.
     if (const QString error = service.listen(socketPath.value()); !error.isEmpty()) {
-        qCritical().noquote() << error;
+        qCCritical(lcTunneld).noquote() << error;
         return 1;
     }
     // Settings that a killed service or a power cut left changed come back before anything else.

@@ -52,11 +52,6 @@ void appendText(std::vector<std::uint8_t> &out, const std::string &text)
     out.insert(out.end(), text.begin(), text.begin() + std::ptrdiff_t(length));
 }
 
-bool isKnownType(std::uint8_t type)
-{
-    return type >= std::uint8_t(FrameType::Hello) && type <= std::uint8_t(FrameType::GoAway);
-}
-
 } // namespace
 
 FrameReader::FrameReader() : m_buffer(receiveBuffer) {}
@@ -81,17 +76,16 @@ std::optional<Frame> FrameReader::next()
 {
     if (m_failed || m_end - m_begin < headerSize)
         return std::nullopt;
-    const std::uint8_t *header = m_buffer.data() + m_begin;
-    const std::size_t length = std::size_t(header[5]) << 8 | header[6];
-    if (!isKnownType(header[0]) || length > maxPayload) {
+    const std::uint8_t *at = m_buffer.data() + m_begin;
+    const std::optional<FrameHeader> header = readHeader(at);
+    if (!header) {
         m_failed = true;
         return std::nullopt;
     }
-    if (m_end - m_begin < headerSize + length)
+    if (m_end - m_begin < headerSize + header->length)
         return std::nullopt;
-    const std::uint32_t stream = std::uint32_t(header[1]) << 24 | std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 8 | header[4];
-    Frame frame{FrameType(header[0]), stream, {header + headerSize, length}};
-    m_begin += headerSize + length;
+    Frame frame{header->type, header->stream, {at + headerSize, header->length}};
+    m_begin += headerSize + header->length;
     return frame;
 }
 

@@ -104,6 +104,24 @@ inline void writeHeader(std::uint8_t *at, FrameType type, std::uint32_t stream, 
     std::copy(header, header + headerSize, at);
 }
 
+/** A frame's header as it came from the peer: a known type and a payload length within `maxPayload`. */
+struct FrameHeader
+{
+    FrameType type;
+    std::uint32_t stream;
+    std::size_t length;
+};
+
+/** Reads the header at `at` (`headerSize` bytes); none for an unknown type or an oversized payload. */
+inline std::optional<FrameHeader> readHeader(const std::uint8_t *at)
+{
+    const std::size_t length = std::size_t(at[5]) << 8 | at[6];
+    if (at[0] < std::uint8_t(FrameType::Hello) || at[0] > std::uint8_t(FrameType::GoAway) || length > maxPayload)
+        return std::nullopt;
+    const std::uint32_t stream = std::uint32_t(at[1]) << 24 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 8 | at[4];
+    return FrameHeader{FrameType(at[0]), stream, length};
+}
+
 /** Appends one frame to `out`. */
 template <typename Buffer>
 void appendFrame(Buffer &out, FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {})

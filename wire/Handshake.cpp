@@ -13,15 +13,13 @@ void readFrame(TlsSocket &tls, FrameHandler done)
             done(error, FrameType::Hello, {});
             return;
         }
-        const auto &h = *header;
-        const std::size_t length = std::size_t(h[5]) << 8 | h[6];
-        const bool stream0 = (h[1] | h[2] | h[3] | h[4]) == 0;
-        if (!stream0 || length > maxPayload || h[0] < std::uint8_t(FrameType::Hello) || h[0] > std::uint8_t(FrameType::GoAway)) {
+        const std::optional<FrameHeader> read = readHeader(header->data());
+        if (!read || read->stream != 0) {
             done(asio::error::invalid_argument, FrameType::Hello, {});
             return;
         }
-        auto payload = std::make_shared<std::vector<std::uint8_t>>(length);
-        tls.async_read_exactly(asio::buffer(*payload), [type = FrameType(h[0]), payload, done = std::move(done)](const asio::error_code &error, std::size_t) {
+        auto payload = std::make_shared<std::vector<std::uint8_t>>(read->length);
+        tls.async_read_exactly(asio::buffer(*payload), [type = read->type, payload, done = std::move(done)](const asio::error_code &error, std::size_t) {
             done(error, type, std::move(*payload));
         });
     });

@@ -1,6 +1,7 @@
 #include "AccountEndpoints.h"
 
 #include "core/Delays.h"
+#include "core/LogCategories.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -76,7 +77,7 @@ ServiceAnswer AccountEndpoints::sendCode(const SignedRequest &request, const QSt
     QString error;
     const auto code = m_codes.issue(std::get<QString>(address), now, &error);
     if (!code) {
-        qWarning().noquote() << "Cannot send a sign-in code:" << error;
+        qCWarning(lcSandbox).noquote() << "Cannot send a sign-in code:" << error;
         return ServiceAnswer::fault();
     }
     m_announceCode(std::get<QString>(address), *code);

@@ -1,6 +1,7 @@
 #include "Database.h"
 
-#include <QDebug>
+#include "core/LogCategories.h"
+
 #include <QSqlError>
 #include <QUuid>
 
@@ -89,13 +90,13 @@ std::optional<QSqlQuery> Database::execute(const QString &sql, const QVariantLis
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(sql)) {
-        qWarning().noquote() << "Database: cannot prepare a statement:" << query.lastError().text();
+        qCWarning(lcSandbox).noquote() << "Database: cannot prepare a statement:" << query.lastError().text();
         return std::nullopt;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        qWarning().noquote() << "Database: a statement failed:" << query.lastError().text();
+        qCWarning(lcSandbox).noquote() << "Database: a statement failed:" << query.lastError().text();
         return std::nullopt;
     }
     return query;

@@ -2,32 +2,20 @@
 
 #include "SubscriptionController.h"
 #include "api/ApiClient.h"
-#include "api/LoginParams.h"
-#include "api/SendCodeParams.h"
 #include "device/DeviceIdentifierManager.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
-
-#include <QJsonDocument>
 
 AccountController::AccountController(ApiClient &client, DeviceIdentifierManager &devices, SettingsStore &settings,
                                      const Translations &translations, SubscriptionController &subscription,
                                      QObject *parent)
     : QObject(parent),
-      m_client(client),
       m_devices(devices),
       m_settings(settings),
       m_translations(translations),
       m_subscription(subscription),
       m_api(client)
 {
-}
-
-QVariant AccountController::profileForScreens() const
-{
-    if (!m_profile)
-        return {};
-    return QJsonDocument::fromJson(m_profile->toJson().toJson()).toVariant();
 }
 
 void AccountController::publish(std::optional<UserProfile> profile)
@@ -43,35 +31,26 @@ void AccountController::refreshProfile()
 
 QCoro::Task<> AccountController::fetchProfile()
 {
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return;
-    auto request = m_api.getUserProfile(params.value());
+    auto request = m_api.getUserProfile();
     auto profile = co_await request;
     if (profile.ok())
         publish(std::move(profile).value());
 }
 
-QCoro::Task<Outcome<bool>> AccountController::sendCode(QString email)
+QCoro::Task<Outcome<void>> AccountController::sendCode(QString email)
 {
-    using Result = Outcome<bool>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.sendCode(SendCodeParams{params.value(), std::move(email)});
+    using Result = Outcome<void>;
+    auto request = m_api.sendCode(std::move(email));
     const auto sent = co_await request;
     if (!sent.ok())
         co_return Result::failure(sent.error());
-    co_return true;
+    co_return Result();
 }
 
 QCoro::Task<Outcome<LoginResult>> AccountController::signIn(QString email, QString code)
 {
     using Result = Outcome<LoginResult>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.loginAndBind(LoginParams{params.value(), std::move(email), std::move(code), m_devices.deviceName()});
+    auto request = m_api.loginAndBind(std::move(email), std::move(code), m_devices.deviceName());
     auto login = co_await request;
     if (!login.ok())
         co_return login;
@@ -83,51 +62,41 @@ QCoro::Task<Outcome<LoginResult>> AccountController::signIn(QString email, QStri
     co_return login;
 }
 
-QCoro::Task<Outcome<bool>> AccountController::signOut()
+QCoro::Task<Outcome<void>> AccountController::signOut()
 {
-    using Result = Outcome<bool>;
-    // Without common fields nothing was sent: the sign-in stands, as after a refusal.
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.logout(params.value());
+    using Result = Outcome<void>;
+    auto request = m_api.logout();
     const auto answer = co_await request;
     if (!answer.ok()) {
         refreshProfile();
         co_return Result::failure(answer.error());
     }
     forgetSignIn();
-    co_return true;
+    co_return Result();
 }
 
-QCoro::Task<Outcome<bool>> AccountController::unbindDevice(QString uid)
+QCoro::Task<Outcome<void>> AccountController::unbindDevice(QString uid)
 {
-    using Result = Outcome<bool>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.unBindDevice(params.value(), std::move(uid));
+    using Result = Outcome<void>;
+    auto request = m_api.unBindDevice(std::move(uid));
     const auto unbound = co_await request;
     if (!unbound.ok())
-        co_return unbound;
+        co_return Result::failureOf(unbound);
     if (!unbound.value())
         co_return Result::failure(m_translations.translate(QStringLiteral("user_center_account_not_unBind_failed")));
     refreshProfile();
     m_subscription.refreshSubscription();
-    co_return true;
+    co_return Result();
 }
 
-QCoro::Task<Outcome<bool>> AccountController::deleteAccount()
+QCoro::Task<Outcome<void>> AccountController::deleteAccount()
 {
-    using Result = Outcome<bool>;
+    using Result = Outcome<void>;
     auto reading = m_settings.token();
     const QString token = co_await reading;
     if (token.isEmpty())
         co_return Result::failure(m_translations.translate(QStringLiteral("user_center_account_no_login")));
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(params.error());
-    auto request = m_api.deleteAccount(params.value());
+    auto request = m_api.deleteAccount();
     const auto answer = co_await request;
     if (!answer.ok()) {
         refreshProfile();
@@ -135,7 +104,7 @@ QCoro::Task<Outcome<bool>> AccountController::deleteAccount()
     }
     forgetSignIn();
     m_subscription.refreshSubscription();
-    co_return true;
+    co_return Result();
 }
 
 void AccountController::forgetSignIn()

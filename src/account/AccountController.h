@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QVariant>
 
 #include <optional>
 
@@ -27,9 +26,6 @@ class Translations;
 class AccountController : public QObject
 {
     Q_OBJECT
-    /** The profile for the screens: null when signed out, else the record's JSON form. */
-    Q_PROPERTY(QVariant profile READ profileForScreens NOTIFY profileChanged)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
 
 public:
     AccountController(ApiClient &client, DeviceIdentifierManager &devices, SettingsStore &settings,
@@ -37,20 +33,19 @@ public:
 
     const std::optional<UserProfile> &profile() const { return m_profile; }
     bool signedIn() const { return m_profile.has_value(); }
-    QVariant profileForScreens() const;
 
     /** Starts fetching the profile; a success publishes it, a failure is silent. */
     void refreshProfile();
     /** Asks the service to mail a sign-in code to the address, as typed. */
-    QCoro::Task<Outcome<bool>> sendCode(QString email);
+    QCoro::Task<Outcome<void>> sendCode(QString email);
     /** Signs in and binds this device; the token is stored before this completes. */
     QCoro::Task<Outcome<LoginResult>> signIn(QString email, QString code);
     /** Signs out at the service, then here; a refusal keeps the sign-in and refetches the profile. */
-    QCoro::Task<Outcome<bool>> signOut();
+    QCoro::Task<Outcome<void>> signOut();
     /** Unbinds the account's device with this identifier; false from the service is a failure. */
-    QCoro::Task<Outcome<bool>> unbindDevice(QString uid);
+    QCoro::Task<Outcome<void>> unbindDevice(QString uid);
     /** Deletes the account; refused here, without a request, when no token is stored. */
-    QCoro::Task<Outcome<bool>> deleteAccount();
+    QCoro::Task<Outcome<void>> deleteAccount();
     /** Signed out here: no profile, the token emptied (its store follows in the background). */
     void forgetSignIn();
 
@@ -62,7 +57,6 @@ private:
     QCoro::Task<> fetchProfile();
     void publish(std::optional<UserProfile> profile);
 
-    ApiClient &m_client;
     DeviceIdentifierManager &m_devices;
     SettingsStore &m_settings;
     const Translations &m_translations;

@@ -20,7 +20,7 @@ QString twoDigits(qint64 number)
 
 SubscriptionController::SubscriptionController(ApiClient &client, SettingsStore &settings,
                                                const Translations &translations, QObject *parent)
-    : QObject(parent), m_client(client), m_settings(settings), m_translations(translations), m_api(client)
+    : QObject(parent), m_settings(settings), m_translations(translations), m_api(client)
 {
     connect(&m_countdown, &QTimer::timeout, this, &SubscriptionController::tick);
 }
@@ -33,10 +33,7 @@ void SubscriptionController::start()
 QCoro::Task<Outcome<BoundDevice>> SubscriptionController::refreshSubscription()
 {
     using Result = Outcome<BoundDevice>;
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return Result::failure(QStringLiteral("device_info_network_error: ") + params.error());
-    auto request = m_api.getSubInfo(params.value());
+    auto request = m_api.getSubInfo();
     auto record = co_await request;
     if (!record.ok())
         co_return Result::failure(QStringLiteral("device_info_network_error: ") + record.error());
@@ -47,7 +44,6 @@ QCoro::Task<Outcome<BoundDevice>> SubscriptionController::refreshSubscription()
 void SubscriptionController::publish(const BoundDevice &record)
 {
     m_subscription = record;
-    Q_EMIT subscriptionChanged();
     if (record.deviceUuid && !record.deviceUuid->isEmpty())
         m_settings.setDeviceUuid(*record.deviceUuid);
     restartCountdown();
@@ -55,10 +51,7 @@ void SubscriptionController::publish(const BoundDevice &record)
 
 QCoro::Task<> SubscriptionController::fetchSubConfig()
 {
-    const auto params = co_await m_client.buildCommonParams();
-    if (!params.ok())
-        co_return;
-    auto request = m_api.getConfig(params.value());
+    auto request = m_api.getConfig();
     const auto config = co_await request;
     if (config.ok())
         m_settings.setSubConfig(config.value().toJson().toJson());

@@ -48,7 +48,6 @@ public:
     static QString timeLeftTextFor(qint64 leftMs, const Translations &translations);
 
 Q_SIGNALS:
-    void subscriptionChanged();
     void secondsLeftChanged();
     void timeLeftTextChanged();
 
@@ -56,7 +55,6 @@ private:
     void restartCountdown();
     void tick();
 
-    ApiClient &m_client;
     SettingsStore &m_settings;
     const Translations &m_translations;
     SubscriptionApi m_api;

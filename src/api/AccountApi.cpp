@@ -1,43 +1,50 @@
 #include "AccountApi.h"
 
 #include "ApiClient.h"
+#include "LoginParams.h"
+#include "SendCodeParams.h"
 #include "UnbindParams.h"
 
 AccountApi::AccountApi(ApiClient &client) : m_client(client) {}
 
-QCoro::Task<Outcome<bool>> AccountApi::sendCode(SendCodeParams params)
+QCoro::Task<Outcome<void>> AccountApi::sendCode(QString email)
 {
-    return m_client.postFor(QStringLiteral("/v2/account/sendCode"), {}, params.toJson(), PayloadKind::Boolean,
-                            &ApiClient::booleanPayload);
+    return m_client.postSigned(
+        QStringLiteral("/v2/account/sendCode"), {},
+        [email](const CommonParams &common) { return SendCodeParams{common, email}.toJson(); }, PayloadKind::Boolean,
+        &ApiClient::acknowledged);
 }
 
-QCoro::Task<Outcome<LoginResult>> AccountApi::loginAndBind(LoginParams params)
+QCoro::Task<Outcome<LoginResult>> AccountApi::loginAndBind(QString email, QString code, QString deviceName)
 {
-    return m_client.postFor(QStringLiteral("/v2/account/loginAndBind"), {}, params.toJson(), PayloadKind::Object,
-                            &LoginResult::fromJson);
+    return m_client.postSigned(
+        QStringLiteral("/v2/account/loginAndBind"), {},
+        [email, code, deviceName](const CommonParams &common) { return LoginParams{common, email, code, deviceName}.toJson(); },
+        PayloadKind::Object, &LoginResult::fromJson);
 }
 
-QCoro::Task<Outcome<UserProfile>> AccountApi::getUserProfile(CommonParams params)
+QCoro::Task<Outcome<UserProfile>> AccountApi::getUserProfile()
 {
-    return m_client.postFor(QStringLiteral("/v2/account/getUserProfile"), cacheControlHeaders, params.toJson(),
-                            PayloadKind::Object, &UserProfile::fromJson);
+    return m_client.postSigned(QStringLiteral("/v2/account/getUserProfile"), cacheControlHeaders, &CommonParams::toJson,
+                               PayloadKind::Object, &UserProfile::fromJson);
 }
 
-QCoro::Task<Outcome<bool>> AccountApi::logout(CommonParams params)
+QCoro::Task<Outcome<void>> AccountApi::logout()
 {
-    return m_client.postFor(QStringLiteral("/v2/account/logout"), {}, params.toJson(), PayloadKind::Boolean,
-                            &ApiClient::booleanPayload);
+    return m_client.postSigned(QStringLiteral("/v2/account/logout"), {}, &CommonParams::toJson, PayloadKind::Boolean,
+                               &ApiClient::acknowledged);
 }
 
-QCoro::Task<Outcome<bool>> AccountApi::unBindDevice(CommonParams params, QString unBindUid)
+QCoro::Task<Outcome<bool>> AccountApi::unBindDevice(QString unBindUid)
 {
-    const UnbindParams unbind{std::move(params), std::move(unBindUid)};
-    return m_client.postFor(QStringLiteral("/v2/account/unBindDevice"), cacheControlHeaders, unbind.toJson(),
-                            PayloadKind::Boolean, &ApiClient::booleanPayload);
+    return m_client.postSigned(
+        QStringLiteral("/v2/account/unBindDevice"), cacheControlHeaders,
+        [unBindUid](const CommonParams &common) { return UnbindParams{common, unBindUid}.toJson(); },
+        PayloadKind::Boolean, &ApiClient::booleanPayload);
 }
 
-QCoro::Task<Outcome<bool>> AccountApi::deleteAccount(CommonParams params)
+QCoro::Task<Outcome<void>> AccountApi::deleteAccount()
 {
-    return m_client.postFor(QStringLiteral("/v2/account/delete"), {}, params.toJson(), PayloadKind::Boolean,
-                            &ApiClient::booleanPayload);
+    return m_client.postSigned(QStringLiteral("/v2/account/delete"), {}, &CommonParams::toJson, PayloadKind::Boolean,
+                               &ApiClient::acknowledged);
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "CommonParams.h"
-#include "LoginParams.h"
 #include "LoginResult.h"
-#include "SendCodeParams.h"
 #include "UserProfile.h"
 #include "core/Outcome.h"
 
@@ -12,23 +9,24 @@
 class ApiClient;
 
 /**
- * @brief The service's six account endpoints. Each call gives the decoded payload, or the
- * failure's text: the pipeline's `ApiError` text or the decoder's.
+ * @brief The service's six account endpoints. Each call signs its body with fresh common fields
+ * and gives the decoded payload, or the failure's text: the signing's, the pipeline's `ApiError`
+ * text or the decoder's.
  */
 class AccountApi
 {
 public:
     explicit AccountApi(ApiClient &client);
 
-    /** Asks the service to mail a sign-in code; the boolean answer is handed on unchanged. */
-    QCoro::Task<Outcome<bool>> sendCode(SendCodeParams params);
+    /** Asks the service to mail a sign-in code. */
+    QCoro::Task<Outcome<void>> sendCode(QString email);
     /** Signs in with the mailed code and binds this device. */
-    QCoro::Task<Outcome<LoginResult>> loginAndBind(LoginParams params);
-    QCoro::Task<Outcome<UserProfile>> getUserProfile(CommonParams params);
-    QCoro::Task<Outcome<bool>> logout(CommonParams params);
+    QCoro::Task<Outcome<LoginResult>> loginAndBind(QString email, QString code, QString deviceName);
+    QCoro::Task<Outcome<UserProfile>> getUserProfile();
+    QCoro::Task<Outcome<void>> logout();
     /** Unbinds the device whose identifier is `unBindUid`; true means it was unbound. */
-    QCoro::Task<Outcome<bool>> unBindDevice(CommonParams params, QString unBindUid);
-    QCoro::Task<Outcome<bool>> deleteAccount(CommonParams params);
+    QCoro::Task<Outcome<bool>> unBindDevice(QString unBindUid);
+    QCoro::Task<Outcome<void>> deleteAccount();
 
 private:
     ApiClient &m_client;

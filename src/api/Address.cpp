@@ -1,10 +1,10 @@
 #include "Address.h"
 
 #include "core/JsonReader.h"
+#include "core/LogCategories.h"
 
 #include <cmath>
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -61,7 +61,7 @@ Outcome<std::optional<Address>> Address::fromListEntry(const QJsonValue &json)
     if (!written)
         return Outcome<std::optional<Address>>::failure(written.error());
     if (!written->portInRange()) {
-        qWarning().noquote() << "Leaving out the server" << written->address.ip << "from the list:" << written->portOutOfRangeText();
+        qCWarning(lcApi).noquote() << "Leaving out the server" << written->address.ip << "from the list:" << written->portOutOfRangeText();
         return std::optional<Address>();
     }
     return std::optional<Address>(std::move(written).value().address);

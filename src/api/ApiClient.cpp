@@ -4,11 +4,11 @@
 #include "ApiResponse.h"
 #include "core/Delays.h"
 #include "core/JsonReader.h"
+#include "core/LogCategories.h"
 #include "core/Md5.h"
 #include "core/Profile.h"
 #include "device/DeviceIdentifierManager.h"
 
-#include <QDebug>
 #include <QSslCertificate>
 
 namespace {
@@ -23,7 +23,7 @@ QSslConfiguration tlsTrusting(const QByteArray &extraCaPem)
         return tls;
     const QList<QSslCertificate> extra = QSslCertificate::fromData(extraCaPem, QSsl::Pem);
     if (extra.isEmpty())
-        qWarning().noquote() << "The built-in trusted CA could not be read; only the system's roots are trusted";
+        qCWarning(lcApi).noquote() << "The built-in trusted CA could not be read; only the system's roots are trusted";
     // Setting any CA list ends the system roots' loading on demand: name them explicitly.
     tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     return tls;
@@ -101,6 +101,11 @@ Outcome<bool> ApiClient::booleanPayload(const QJsonValue &payload)
     return payload.toBool();
 }
 
+Outcome<void> ApiClient::acknowledged(const QJsonValue &)
+{
+    return {};
+}
+
 QString ApiClient::computeChecksum(const QString &uid) const
 {
     return md5Hex(md5Hex(uid) + m_service.requestSalt);
@@ -131,7 +136,7 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, EndpointHeaders headers, st
     QCoro::Task<ApiResult> sending = send(std::move(request));
     const ApiResult result = co_await std::move(sending);
     if (!result.ok()) {
-        qWarning().noquote() << "Request" << path << "failed:"
+        qCWarning(lcApi).noquote() << "Request" << path << "failed:"
                              << (result.apiError() ? result.apiError()->description() : result.errorText());
         co_return result;
     }
@@ -162,7 +167,7 @@ QCoro::Task<ApiResult> ApiClient::send(ApiRequest request)
     // Failure hooks in stage order. A re-send's result is final. EnvelopeStage makes an ApiError
     // of what is left, which LanguageHeaderStage and TokenHeaderStage pass on unchanged.
     if (const auto wait = m_retryStage.onFailure(request, *failure)) {
-        qInfo().noquote() << "Re-sending" << request.path << "in" << wait->count() << "s after:" << failure->message;
+        qCInfo(lcApi).noquote() << "Re-sending" << request.path << "in" << wait->count() << "s after:" << failure->message;
         co_await Delays::sleep(*wait);
         QCoro::Task<ApiResult> resending = send(std::move(request));
         co_return co_await std::move(resending);
@@ -176,7 +181,7 @@ QNetworkRequest ApiClient::networkRequest(const QUrl &url, const HeaderList &hea
     for (const auto &[name, value] : headers.entries()) {
         // A line break would split the header and let a stored value write headers of its own.
         if (!isSafeHeaderValue(value)) {
-            qWarning().noquote() << "The header" << name << "holds a line break and is not sent";
+            qCWarning(lcApi).noquote() << "The header" << name << "holds a line break and is not sent";
             continue;
         }
         request.setRawHeader(name.toUtf8(), value.toUtf8());

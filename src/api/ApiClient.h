@@ -83,8 +83,26 @@ public:
         const ApiResult result = co_await std::move(request);
         co_return result.decoded(decode);
     }
+    /**
+     * `postFor` with a body that starts with fresh common fields (`buildCommonParams`); when they
+     * cannot be made, nothing is sent and that is the failure.
+     */
+    template<typename T>
+    QCoro::Task<Outcome<T>> postSigned(QString path, EndpointHeaders headers,
+                                       std::function<OrderedJsonObject(const CommonParams &)> body, PayloadKind expected,
+                                       Outcome<T> (*decode)(const QJsonValue &))
+    {
+        QCoro::Task<Outcome<CommonParams>> signing = buildCommonParams();
+        const Outcome<CommonParams> common = co_await std::move(signing);
+        if (!common.ok())
+            co_return Outcome<T>::failure(common.error());
+        QCoro::Task<Outcome<T>> request = postFor(std::move(path), std::move(headers), body(common.value()), expected, decode);
+        co_return co_await std::move(request);
+    }
     /** A boolean payload, handed on unchanged (the decoder for `postFor`). */
     static Outcome<bool> booleanPayload(const QJsonValue &payload);
+    /** A payload that only says the request was done (the decoder for `postFor`). */
+    static Outcome<void> acknowledged(const QJsonValue &payload);
 
     /** Fresh common fields: waits for the device identifier, then signs it. */
     QCoro::Task<Outcome<CommonParams>> buildCommonParams();

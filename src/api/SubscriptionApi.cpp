@@ -4,14 +4,14 @@
 
 SubscriptionApi::SubscriptionApi(ApiClient &client) : m_client(client) {}
 
-QCoro::Task<Outcome<BoundDevice>> SubscriptionApi::getSubInfo(CommonParams params)
+QCoro::Task<Outcome<BoundDevice>> SubscriptionApi::getSubInfo()
 {
-    return m_client.postFor(QStringLiteral("/v2/subscription/getSubInfo"), {}, params.toJson(), PayloadKind::Object,
-                            &BoundDevice::fromJson);
+    return m_client.postSigned(QStringLiteral("/v2/subscription/getSubInfo"), {}, &CommonParams::toJson,
+                               PayloadKind::Object, &BoundDevice::fromJson);
 }
 
-QCoro::Task<Outcome<SubConfig>> SubscriptionApi::getConfig(CommonParams params)
+QCoro::Task<Outcome<SubConfig>> SubscriptionApi::getConfig()
 {
-    return m_client.postFor(QStringLiteral("/v2/subscription/getConfig"), cacheControlHeaders, params.toJson(),
-                            PayloadKind::Object, &SubConfig::fromJson);
+    return m_client.postSigned(QStringLiteral("/v2/subscription/getConfig"), cacheControlHeaders, &CommonParams::toJson,
+                               PayloadKind::Object, &SubConfig::fromJson);
 }

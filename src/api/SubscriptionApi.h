@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BoundDevice.h"
-#include "CommonParams.h"
 #include "SubConfig.h"
 #include "core/Outcome.h"
 
@@ -9,14 +8,14 @@
 
 class ApiClient;
 
-/** @brief This device's subscription information and the service's feature configuration. */
+/** @brief This device's subscription information and the service's feature configuration, each signed with fresh common fields. */
 class SubscriptionApi
 {
 public:
     explicit SubscriptionApi(ApiClient &client);
 
-    QCoro::Task<Outcome<BoundDevice>> getSubInfo(CommonParams params);
-    QCoro::Task<Outcome<SubConfig>> getConfig(CommonParams params);
+    QCoro::Task<Outcome<BoundDevice>> getSubInfo();
+    QCoro::Task<Outcome<SubConfig>> getConfig();
 
 private:
     ApiClient &m_client;

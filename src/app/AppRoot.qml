@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tarnwick
 
 // The application root: draws the navigator's stack of screens and dialogs, the toast and the
-// error notice. Every screen is opened through the Navigator singleton.
+// error notice. Every screen is opened through the Navigator singleton, which names its page.
 Item {
     id: root
 
@@ -13,29 +13,11 @@ Item {
     readonly property bool isWideLayout: width > Theme.wideThreshold
     readonly property bool isTall: height > Theme.tallThreshold
 
-    readonly property var screens: ({
-        "loading": "LoadingPage.qml",
-        "main": "../screens/main/MainPage.qml",
-        "assistant": "../screens/assistant/AssistantPage.qml",
-        "location": "../screens/location/LocationPage.qml",
-        "subscription": "../screens/subscription/SubscriptionPage.qml",
-        "userCenter": "../screens/usercenter/UserCenterPage.qml",
-        "signIn": "../screens/signin/SignInDialog.qml",
-        "consent": "../screens/consent/PrivacyConsentDialog.qml",
-        "notice": "../screens/common/NoticeDialog.qml",
-        "confirm": "../screens/common/ConfirmDialog.qml",
-        "scenario": "../screens/assistant/ScenarioDialogView.qml"
-    })
-
     property int transitionDuration: 300
     property int transitionKind: Navigator.Fade
     property var dialogs: ({})
     // Where the keyboard was when each screen above the first opened: it goes back there on return.
     property var focusTrail: []
-
-    function componentFor(name) {
-        return Qt.resolvedUrl(screens[name] || "../screens/common/PlaceholderPage.qml")
-    }
 
     StackView {
         id: stack
@@ -77,30 +59,30 @@ Item {
         }
     }
 
-    Component.onCompleted: Navigator.replaceAllScreens("loading", Navigator.Fade, 0)
+    Component.onCompleted: Navigator.replaceAllScreens(Navigator.Loading, Navigator.Fade, 0)
 
     Connections {
         target: Navigator
 
-        function onPushRequested(id, screen, transition, durationMs, properties, replaceAll) {
+        function onPushRequested(id, page, transition, durationMs, properties, replaceAll) {
             root.transitionKind = transition
             root.transitionDuration = durationMs
-            const props = Object.assign({ navigatorId: id, screenName: screen }, properties)
+            const props = Object.assign({ navigatorId: id }, properties)
             if (replaceAll) {
                 root.focusTrail = []
-                stack.replace(null, root.componentFor(screen), props)
+                stack.replace(null, Qt.resolvedUrl(page), props)
             } else {
                 root.focusTrail.push(root.Window.activeFocusItem)
-                stack.push(root.componentFor(screen), props)
+                stack.push(Qt.resolvedUrl(page), props)
             }
             // The keyboard starts on the new screen: Tab goes to its first control.
             stack.currentItem.forceActiveFocus()
         }
 
-        function onModalRequested(id, dialog, dismissible, properties) {
-            const component = Qt.createComponent(root.componentFor(dialog))
+        function onModalRequested(id, page, dismissible, properties) {
+            const component = Qt.createComponent(Qt.resolvedUrl(page))
             if (component.status !== Component.Ready) {
-                console.warn("Cannot show dialog", dialog, component.errorString())
+                console.warn("Cannot show dialog", page, component.errorString())
                 return
             }
             const props = Object.assign({ navigatorId: id, dismissible: dismissible,

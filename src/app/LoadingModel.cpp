@@ -45,7 +45,7 @@ QCoro::Task<> LoadingModel::askConsentThenLoad()
 {
     // The dialog closes with true once the user has agreed; it cannot be dismissed otherwise.
     const QPointer<LoadingModel> page(this);
-    const QVariant agreed = co_await m_navigator.showModal(QStringLiteral("consent"), false);
+    const QVariant agreed = co_await m_navigator.showModal(Navigator::Screen::Consent, false);
     if (page && agreed.toBool())
         startLoading();
 }
@@ -73,5 +73,5 @@ void LoadingModel::advance()
     }
     m_timer.stop();
     Q_EMIT loadingChanged();
-    m_navigator.replaceAllScreens(QStringLiteral("main"), Navigator::Transition::Fade, 800);
+    m_navigator.replaceAllScreens(Navigator::Screen::Main, Navigator::Transition::Fade, 800);
 }

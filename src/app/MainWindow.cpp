@@ -1,10 +1,10 @@
 #include "MainWindow.h"
 
 #include "core/Delays.h"
+#include "core/LogCategories.h"
 #include "core/SignalWait.h"
 #include "tunnel/VpnBridge.h"
 
-#include <QDebug>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -64,12 +64,12 @@ QCoro::Task<> MainWindow::closeAfterStop()
     auto stopEnded = std::make_shared<bool>(false);
     QCoro::connect(m_bridge.stop(), this, [this, stopEnded](const Outcome<void> &stopped) {
         if (!stopped.ok())
-            qWarning().noquote() << "Closing without a confirmed tunnel stop:" << stopped.error();
+            qCWarning(lcApp).noquote() << "Closing without a confirmed tunnel stop:" << stopped.error();
         *stopEnded = true;
         Q_EMIT stopFinished(QPrivateSignal());
     });
     if (!*stopEnded && !co_await waitForSignal(this, &MainWindow::stopFinished, Delays::scaled(stopLimit)))
-        qWarning() << "The tunnel service did not confirm the stop in time; closing anyway";
+        qCWarning(lcApp) << "The tunnel service did not confirm the stop in time; closing anyway";
     if (m_window)
         m_window->destroy();
     Q_EMIT closed();

@@ -1,10 +1,55 @@
 #include "Navigator.h"
 
+#include "core/LogCategories.h"
+
 #include <QCoro/QCoroSignal>
+#include <QJSEngine>
 
 Navigator::Navigator(QObject *parent) : QObject(parent) {}
 
-int Navigator::push(const QString &kind)
+QString Navigator::pageOf(Screen screen)
+{
+    switch (screen) {
+    case Screen::None:
+        return {};
+    case Screen::Loading:
+        return QStringLiteral("LoadingPage.qml");
+    case Screen::Main:
+        return QStringLiteral("../screens/main/MainPage.qml");
+    case Screen::Assistant:
+        return QStringLiteral("../screens/assistant/AssistantPage.qml");
+    case Screen::Location:
+        return QStringLiteral("../screens/location/LocationPage.qml");
+    case Screen::Subscription:
+        return QStringLiteral("../screens/subscription/SubscriptionPage.qml");
+    case Screen::UserCenter:
+        return QStringLiteral("../screens/usercenter/UserCenterPage.qml");
+    case Screen::SignIn:
+        return QStringLiteral("../screens/signin/SignInDialog.qml");
+    case Screen::Consent:
+        return QStringLiteral("../screens/consent/PrivacyConsentDialog.qml");
+    case Screen::Notice:
+        return QStringLiteral("../screens/common/NoticeDialog.qml");
+    case Screen::Confirm:
+        return QStringLiteral("../screens/common/ConfirmDialog.qml");
+    case Screen::Scenario:
+        return QStringLiteral("../screens/assistant/ScenarioDialogView.qml");
+    }
+    return {};
+}
+
+bool Navigator::isScreen(Screen screen)
+{
+    if (!pageOf(screen).isEmpty())
+        return true;
+    const QString error = QStringLiteral("Navigator: %1 names no screen").arg(int(screen));
+    qCCritical(lcApp).noquote() << error;
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(error);
+    return false;
+}
+
+int Navigator::push(Screen kind)
 {
     const int id = m_nextId++;
     m_stack.append({id, kind});
@@ -29,39 +74,43 @@ QCoro::Task<QVariant> Navigator::resultOf(int id)
     co_return m_results.take(id);
 }
 
-QCoro::Task<QVariant> Navigator::openScreen(QString screen, Transition transition, std::chrono::milliseconds duration,
+QCoro::Task<QVariant> Navigator::openScreen(Screen screen, Transition transition, std::chrono::milliseconds duration,
                                             QVariantMap properties)
 {
-    if (topScreen() == screen)
+    if (!isScreen(screen) || topScreen() == screen)
         co_return QVariant();
     const int id = push(screen);
-    Q_EMIT pushRequested(id, screen, transition, int(duration.count()), properties, false);
+    Q_EMIT pushRequested(id, pageOf(screen), transition, int(duration.count()), properties, false);
     co_return co_await resultOf(id);
 }
 
-QCoro::QmlTask Navigator::open(const QString &screen, Transition transition, int durationMs, const QVariantMap &properties)
+QCoro::QmlTask Navigator::open(Screen screen, Transition transition, int durationMs, const QVariantMap &properties)
 {
     return openScreen(screen, transition, std::chrono::milliseconds(durationMs), properties);
 }
 
-void Navigator::replaceAllScreens(const QString &screen, Transition transition, int durationMs)
+void Navigator::replaceAllScreens(Screen screen, Transition transition, int durationMs)
 {
+    if (!isScreen(screen))
+        return;
     const QList<Entry> below = m_stack;
     m_stack.clear();
     const int id = push(screen);
-    Q_EMIT pushRequested(id, screen, transition, durationMs, {}, true);
+    Q_EMIT pushRequested(id, pageOf(screen), transition, durationMs, {}, true);
     for (const Entry &entry : below)
         finish(entry.id, QVariant());
 }
 
-QCoro::Task<QVariant> Navigator::showModal(QString dialog, bool dismissible, QVariantMap properties)
+QCoro::Task<QVariant> Navigator::showModal(Screen dialog, bool dismissible, QVariantMap properties)
 {
+    if (!isScreen(dialog))
+        co_return QVariant();
     const int id = push(dialog);
-    Q_EMIT modalRequested(id, dialog, dismissible, properties);
+    Q_EMIT modalRequested(id, pageOf(dialog), dismissible, properties);
     co_return co_await resultOf(id);
 }
 
-QCoro::QmlTask Navigator::modal(const QString &dialog, bool dismissible, const QVariantMap &properties)
+QCoro::QmlTask Navigator::modal(Screen dialog, bool dismissible, const QVariantMap &properties)
 {
     return showModal(dialog, dismissible, properties);
 }

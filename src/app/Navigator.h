@@ -31,6 +31,26 @@ public:
     };
     Q_ENUM(Transition)
 
+    /** Every screen and dialog there is; C++ and QML open them by these names alone. */
+    enum class Screen {
+        None,         ///< not a screen: what an empty stack has on top
+        Loading,      ///< start-up: the privacy consent and the first fetches
+        Main,         ///< the big button, the selected location, the time left
+        Assistant,    ///< the one-tap assistant's flows
+        Location,     ///< the server list to choose from
+        Subscription, ///< the subscription's details
+        UserCenter,   ///< the account, its devices, the legal pages
+        SignIn,       ///< dialog: sign in with a mailed code
+        Consent,      ///< dialog: the privacy consent at first start
+        Notice,       ///< dialog: a text with one button
+        Confirm,      ///< dialog: a question with two buttons
+        Scenario,     ///< dialog: an assistant flow under way
+    };
+    Q_ENUM(Screen)
+
+    /** The QML file that draws the screen, relative to AppRoot.qml; empty for `None`. */
+    static QString pageOf(Screen screen);
+
     static constexpr std::chrono::milliseconds defaultDuration{300};
 
     explicit Navigator(QObject *parent = nullptr);
@@ -39,15 +59,15 @@ public:
      * Pushes the screen unless one of the same kind is on top already (then the result is
      * none at once); the result is what the screen closes with, or none.
      */
-    QCoro::Task<QVariant> openScreen(QString screen, Transition transition, std::chrono::milliseconds duration = defaultDuration,
+    QCoro::Task<QVariant> openScreen(Screen screen, Transition transition, std::chrono::milliseconds duration = defaultDuration,
                                      QVariantMap properties = {});
-    Q_INVOKABLE QCoro::QmlTask open(const QString &screen, Navigator::Transition transition, int durationMs = 300,
+    Q_INVOKABLE QCoro::QmlTask open(Navigator::Screen screen, Navigator::Transition transition, int durationMs = 300,
                                     const QVariantMap &properties = {});
     /** Pushes the screen and drops every screen below it. */
-    Q_INVOKABLE void replaceAllScreens(const QString &screen, Navigator::Transition transition, int durationMs = 300);
+    Q_INVOKABLE void replaceAllScreens(Navigator::Screen screen, Navigator::Transition transition, int durationMs = 300);
     /** Shows a dialog over the current screen and gives what it closes with. */
-    QCoro::Task<QVariant> showModal(QString dialog, bool dismissible = true, QVariantMap properties = {});
-    Q_INVOKABLE QCoro::QmlTask modal(const QString &dialog, bool dismissible = true, const QVariantMap &properties = {});
+    QCoro::Task<QVariant> showModal(Screen dialog, bool dismissible = true, QVariantMap properties = {});
+    Q_INVOKABLE QCoro::QmlTask modal(Navigator::Screen dialog, bool dismissible = true, const QVariantMap &properties = {});
     /** Closes the error notice if one shows; otherwise the top screen or dialog, with the result. */
     Q_INVOKABLE void closeScreen(const QVariant &result = {});
 
@@ -58,12 +78,13 @@ public:
     Q_INVOKABLE void setErrorNoticeShown(bool shown) { m_errorNoticeShown = shown; }
 
     int depth() const { return int(m_stack.size()); }
-    QString topScreen() const { return m_stack.isEmpty() ? QString() : m_stack.last().kind; }
+    Screen topScreen() const { return m_stack.isEmpty() ? Screen::None : m_stack.last().kind; }
 
 Q_SIGNALS:
-    void pushRequested(int id, const QString &screen, Navigator::Transition transition, int durationMs,
+    /** `page` is the screen's `pageOf`. */
+    void pushRequested(int id, const QString &page, Navigator::Transition transition, int durationMs,
                        const QVariantMap &properties, bool replaceAll);
-    void modalRequested(int id, const QString &dialog, bool dismissible, const QVariantMap &properties);
+    void modalRequested(int id, const QString &page, bool dismissible, const QVariantMap &properties);
     /** The entry with this id is closed: AppRoot removes it. */
     void popRequested(int id);
     void toastRequested(const QString &text);
@@ -76,10 +97,12 @@ private:
     struct Entry
     {
         int id;
-        QString kind;
+        Screen kind;
     };
 
-    int push(const QString &kind);
+    /** False, with a critical log line and a QML error, for a value that names no screen. */
+    bool isScreen(Screen screen);
+    int push(Screen kind);
     QCoro::Task<QVariant> resultOf(int id);
     void finish(int id, const QVariant &result);
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "account/AccountController.h"
 #include "app/Navigator.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 #include "links/Links.h"
+#include "tunnel/VpnStatus.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -51,12 +51,9 @@ public:
     static Translations *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Translations>(); }
 };
 
-struct AccountControllerForeign
-{
-    Q_GADGET
-    QML_FOREIGN(AccountController)
-    QML_NAMED_ELEMENT(AccountController)
-    QML_SINGLETON
-public:
-    static AccountController *create(QQmlEngine *, QJSEngine *) { return registeredForQml<AccountController>(); }
-};
+/** The tunnel's states by name in QML: `VpnState.ConnectState.Connected`. */
+namespace VpnStateForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(VpnState)
+QML_NAMED_ELEMENT(VpnState)
+} // namespace VpnStateForeign

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/PacedAnimationDriver.h"
 #include "app/SceneGraphBackend.h"
+#include "core/LogCategories.h"
 #include "core/Registry.h"
 #include "desktop/DesktopPresence.h"
 #include "desktop/SingleInstance.h"
@@ -10,7 +11,6 @@
 #include "tunnel/VpnBridge.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -31,17 +31,17 @@ int main(int argc, char *argv[])
     // A second start brings the running client's window to the front and ends here.
     const auto instancePath = SingleInstance::userPath();
     if (!instancePath) {
-        qCritical().noquote() << instancePath.error();
+        qCCritical(lcApp).noquote() << instancePath.error();
         return 1;
     }
     SingleInstance instance(instancePath.value());
     QString claimError;
     switch (instance.claim(&claimError)) {
     case SingleInstance::Claim::HandedOver:
-        qInfo("Tarnwick VPN is already running; its window was brought to the front");
+        qCInfo(lcApp, "Tarnwick VPN is already running; its window was brought to the front");
         return 0;
     case SingleInstance::Claim::Failed:
-        qCritical().noquote() << claimError;
+        qCCritical(lcApp).noquote() << claimError;
         return 1;
     case SingleInstance::Claim::First:
         break;

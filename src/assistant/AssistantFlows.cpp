@@ -60,7 +60,7 @@ QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std
     const Address server = found.constFirst().serverAddress;
     dialog->addLine(stepLine("what_you_want_script_select_change_server", 2, {{QStringLiteral("serverName"), nameOf(server)}}));
 
-    const Outcome<bool> connected = co_await services.connection.connect(server);
+    const Outcome<void> connected = co_await services.connection.connect(server);
     co_await Delays::sleep(stepPause);
     if (!connected.ok()) {
         services.navigator.showToast(connected.error());
@@ -116,13 +116,13 @@ QCoro::Task<std::shared_ptr<ScenarioDialog>> runScenario(AssistantServices servi
 
 QCoro::Task<std::shared_ptr<ScenarioDialog>> pickAndConnect(AssistantServices services)
 {
-    const QVariant picked = co_await services.navigator.openScreen(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 400ms);
+    const QVariant picked = co_await services.navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 400ms);
     if (picked.metaType() != QMetaType::fromType<Address>())
         co_return std::shared_ptr<ScenarioDialog>(); // left without a choice
     const Address server = picked.value<Address>();
     auto dialog = showDialog(services, stepLine("what_you_want_script_select_change_server", 1,
                                                 {{QStringLiteral("serverName"), nameOf(server)}}));
-    const Outcome<bool> connected = co_await services.connection.connect(server);
+    const Outcome<void> connected = co_await services.connection.connect(server);
     co_await Delays::sleep(stepPause);
     if (!connected.ok()) {
         dialog->addLine(stepLine("what_you_want_script_select_change_error", 2, {{QStringLiteral("error"), connected.error()}}));

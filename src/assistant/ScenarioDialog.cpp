@@ -11,7 +11,7 @@ QCoro::Task<> keepWhileShown(Navigator &navigator, std::shared_ptr<ScenarioDialo
 {
     QVariantMap properties;
     properties.insert(QStringLiteral("dialog"), QVariant::fromValue(static_cast<QObject *>(dialog.get())));
-    co_await navigator.showModal(QStringLiteral("scenario"), true, properties);
+    co_await navigator.showModal(Navigator::Screen::Scenario, true, properties);
 }
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "FreedesktopNotifier.h"
 
 #include "DesktopEntry.h"
+#include "core/LogCategories.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDebug>
 
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
 {
@@ -24,7 +24,7 @@ void FreedesktopNotifier::notify(const QString &title, const QString &body)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         const QDBusPendingReply<uint> reply = *finished;
         if (reply.isError())
-            qWarning().noquote() << "The desktop's notification service did not take a message:" << reply.error().message();
+            qCWarning(lcDesktop).noquote() << "The desktop's notification service did not take a message:" << reply.error().message();
         else
             m_shownId = reply.value();
         finished->deleteLater();

@@ -1,8 +1,8 @@
 #include "SettingsStore.h"
 
 #include "SecureStore.h"
+#include "core/LogCategories.h"
 
-#include <QDebug>
 #include <QTimer>
 
 namespace {
@@ -104,7 +104,7 @@ void SettingsStore::schedulePersist()
         m_persistScheduled = false;
         m_settings->sync();
         if (m_settings->status() != QSettings::NoError)
-            qWarning().noquote() << "Could not save the preferences to" << m_settings->fileName()
+            qCWarning(lcDevice).noquote() << "Could not save the preferences to" << m_settings->fileName()
                                  << "- the values are kept for this run only";
     });
 }
@@ -127,7 +127,7 @@ QCoro::Task<QString> SettingsStore::loadToken()
             m_settings->remove(plainTokenKey);
             schedulePersist();
         } else {
-            qWarning().noquote() << "Could not move the session token to the secure store:" << moved.error();
+            qCWarning(lcDevice).noquote() << "Could not move the session token to the secure store:" << moved.error();
         }
         if (!m_token)
             m_token = *plain.value();
@@ -135,7 +135,7 @@ QCoro::Task<QString> SettingsStore::loadToken()
     }
     const auto stored = co_await m_secrets.read(secureTokenKey);
     if (!stored.ok())
-        qWarning().noquote() << "Could not read the session token:" << stored.error();
+        qCWarning(lcDevice).noquote() << "Could not read the session token:" << stored.error();
     // A token set while the store was being read is newer than what the store held.
     if (!m_token)
         m_token = stored.ok() ? stored.value().value_or(QString()) : QString();
@@ -158,5 +158,5 @@ QCoro::Task<> SettingsStore::storeTokenInBackground(QString token)
 {
     const auto written = co_await m_secrets.write(secureTokenKey, token);
     if (!written.ok())
-        qWarning().noquote() << "Could not store the session token:" << written.error();
+        qCWarning(lcDevice).noquote() << "Could not store the session token:" << written.error();
 }

@@ -1,5 +1,7 @@
 #include "Translations.h"
 
+#include "core/LogCategories.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,7 +13,7 @@ public:
     explicit Table(QString code) : code(std::move(code))
     {
         if (!translator.load(QStringLiteral(":/i18n/tarnwick_%1.qm").arg(this->code)))
-            qWarning("The %s language table is missing from the program", qPrintable(this->code));
+            qCWarning(lcI18n, "The %s language table is missing from the program", qPrintable(this->code));
     }
 
     QString text(const QString &key) const { return translator.translate(nullptr, key.toUtf8().constData()); }

@@ -2,9 +2,9 @@
 
 #include "core/Delays.h"
 #include "core/HostName.h"
+#include "core/LogCategories.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDebug>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -67,7 +67,7 @@ public:
         m_process.kill();
         const auto killed = co_await qCoro(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::killLimit));
         if (!killed)
-            qWarning() << "A ping process did not end after it was killed";
+            qCWarning(lcServers) << "A ping process did not end after it was killed";
     }
 
 private:
@@ -133,7 +133,7 @@ QStringList ProcessPingRunner::windowsArguments(const QString &host, int count)
 std::unique_ptr<PingRun> ProcessPingRunner::start(const QString &host, int count)
 {
     if (!isSafeHost(host)) {
-        qWarning() << "Not pinging a server whose address is not a plain host:" << host.left(64);
+        qCWarning(lcServers) << "Not pinging a server whose address is not a plain host:" << host.left(64);
         return nullptr;
     }
     if (*m_runs >= m_maxRuns)

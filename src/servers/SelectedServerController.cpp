@@ -1,8 +1,8 @@
 #include "SelectedServerController.h"
 
+#include "core/LogCategories.h"
 #include "device/SettingsStore.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -24,7 +24,7 @@ void SelectedServerController::selectServer(const Address &address)
 
 void SelectedServerController::restoreSelection()
 {
-    const auto fail = [](const QString &error) { qWarning().noquote() << "Error parsing server address: " + error; };
+    const auto fail = [](const QString &error) { qCWarning(lcServers).noquote() << "Error parsing server address: " + error; };
     const Outcome<std::optional<QString>> saved = m_settings.perAddress();
     if (!saved)
         return fail(saved.error());

@@ -37,25 +37,25 @@ bool ServerController::hasServers() const
     return !servers().isEmpty();
 }
 
-QCoro::Task<Outcome<bool>> ServerController::refreshServers(int probeSeconds)
+QCoro::Task<Outcome<void>> ServerController::refreshServers(int probeSeconds)
 {
     try {
         Outcome<QList<Address>> listed = co_await m_request();
         if (!listed)
-            co_return Outcome<bool>::failure(listed.error());
+            co_return Outcome<void>::failure(listed.error());
         if (listed->isEmpty())
-            co_return Outcome<bool>::failure(serverListError());
+            co_return Outcome<void>::failure(serverListError());
         ProbedServers probed = co_await m_prober.probeServers(std::move(listed).value(), probeSeconds);
         // A list given back from the probe cache may be the one already published: it is sorted
         // and nobody needs telling.
         if (probed == m_servers)
-            co_return true;
+            co_return Outcome<void>();
         std::stable_sort(probed->begin(), probed->end(), PingInfo::ranksBefore);
         m_servers = std::move(probed);
         Q_EMIT serversChanged();
-        co_return true;
+        co_return Outcome<void>();
     } catch (const std::exception &error) {
-        co_return Outcome<bool>::failure(QString::fromUtf8(error.what()));
+        co_return Outcome<void>::failure(QString::fromUtf8(error.what()));
     }
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<QList<PingInfo>> ServerController::findServers(QStringList includeCo
 QCoro::Task<Outcome<Address>> ServerController::automaticChoice()
 {
     if (!hasServers()) {
-        const Outcome<bool> refreshed = co_await refreshServers(onDemandProbeSeconds);
+        const Outcome<void> refreshed = co_await refreshServers(onDemandProbeSeconds);
         if (!refreshed || !hasServers())
             co_return Outcome<Address>::failure(serverListError());
     }

@@ -35,7 +35,7 @@ public:
     bool hasServers() const;
 
     /** Fetches, probes for `probeSeconds`, sorts and publishes the catalogue; never throws. */
-    QCoro::Task<Outcome<bool>> refreshServers(int probeSeconds);
+    QCoro::Task<Outcome<void>> refreshServers(int probeSeconds);
 
     /**
      * The catalogue entries (refreshed first when empty) whose country is included and not

@@ -18,9 +18,9 @@ constexpr auto pauseAfterStop = 300ms;
 const QString unexpected = QStringLiteral("exception: ");
 
 /** A failure that does not come from a step's own rule: "exception: " and its text. */
-Outcome<bool> exception(const QString &text)
+Outcome<void> exception(const QString &text)
 {
-    return Outcome<bool>::failure(unexpected + text);
+    return Outcome<void>::failure(unexpected + text);
 }
 } // namespace
 
@@ -52,7 +52,7 @@ QString ConnectionController::translate(const char *key) const
     return m_translations.translate(QString::fromLatin1(key));
 }
 
-QCoro::Task<Outcome<bool>> ConnectionController::connect(std::optional<Address> address)
+QCoro::Task<Outcome<void>> ConnectionController::connect(std::optional<Address> address)
 {
     const auto status = co_await m_bridge.getStatus();
     if (!status.ok())
@@ -67,18 +67,18 @@ QCoro::Task<Outcome<bool>> ConnectionController::connect(std::optional<Address> 
     co_return co_await starting;
 }
 
-QCoro::Task<Outcome<bool>> ConnectionController::startConnection(std::optional<Address> address)
+QCoro::Task<Outcome<void>> ConnectionController::startConnection(std::optional<Address> address)
 {
     const auto refreshed = co_await m_subscription.refreshSubscription();
     if (!refreshed.ok())
-        co_return Outcome<bool>::failure(translate("device_info_network_error"));
+        co_return Outcome<void>::failure(translate("device_info_network_error"));
 
     if (address) {
         std::optional<Address> target = address;
         if (address->isAutomatic()) {
             const auto best = co_await m_servers.automaticChoice();
             if (!best.ok())
-                co_return Outcome<bool>::failure(best.error());
+                co_return Outcome<void>::failure(best.error());
             target = best.value();
         }
         auto starting = startTunnel(*target);
@@ -87,7 +87,7 @@ QCoro::Task<Outcome<bool>> ConnectionController::startConnection(std::optional<A
             co_return started;
         // The automatic entry stays the automatic entry.
         m_selection.selectServer(*address);
-        co_return Outcome<bool>(true);
+        co_return Outcome<void>();
     }
 
     const Address selected = m_selection.selected();
@@ -99,17 +99,17 @@ QCoro::Task<Outcome<bool>> ConnectionController::startConnection(std::optional<A
         co_return co_await startTunnelToFirstServer();
     const auto catalogue = co_await m_servers.refreshServers(ServerController::onDemandProbeSeconds);
     if (!catalogue.ok() || !m_servers.hasServers())
-        co_return Outcome<bool>::failure(translate("server_list_network_error"));
+        co_return Outcome<void>::failure(translate("server_list_network_error"));
     co_return co_await startTunnelToFirstServer();
 }
 
-QCoro::Task<Outcome<bool>> ConnectionController::startTunnelToFirstServer()
+QCoro::Task<Outcome<void>> ConnectionController::startTunnelToFirstServer()
 {
     auto starting = startTunnel(m_servers.servers().constFirst().serverAddress);
     co_return co_await starting;
 }
 
-QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
+QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
 {
     const auto identifier = co_await m_devices.deviceIdentifier();
     if (!identifier.ok())
@@ -119,10 +119,10 @@ QCoro::Task<Outcome<bool>> ConnectionController::startTunnel(Address address)
     m_startedAddress = address;
     const StartResult started = co_await m_bridge.start(config.toText(), m_settings.systemProxyEnabled().value_or(true));
     if (started.started)
-        co_return Outcome<bool>(true);
+        co_return Outcome<void>();
     if (started.refusedByService)
-        co_return Outcome<bool>::failure(started.error);
-    co_return Outcome<bool>::failure(QStringLiteral("conned failed: ") + started.error);
+        co_return Outcome<void>::failure(started.error);
+    co_return Outcome<void>::failure(QStringLiteral("conned failed: ") + started.error);
 }
 
 void ConnectionController::disconnect()

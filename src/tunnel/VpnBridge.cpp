@@ -1,12 +1,12 @@
 #include "VpnBridge.h"
 
 #include "core/Delays.h"
+#include "core/LogCategories.h"
 #include "core/PeerCredentials.h"
 #include "core/SignalWait.h"
 #include "i18n/Translations.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -125,7 +125,7 @@ QCoro::Task<Outcome<void>> VpnBridge::open()
             co_return Outcome<void>::failure(text("tunnel_service_not_started"));
     }
     if (!isTrustedPeer(m_socket->socketDescriptor())) {
-        qWarning().noquote() << "The tunnel channel" << m_endpoint.socketPath << "is held by another user; nothing was sent";
+        qCWarning(lcTunnel).noquote() << "The tunnel channel" << m_endpoint.socketPath << "is held by another user; nothing was sent";
         closeChannel(QString());
         co_return Outcome<void>::failure(text("tunnel_service_foreign_channel"));
     }
@@ -162,14 +162,14 @@ void VpnBridge::readMessages()
         while (const auto line = m_reader.next()) {
             const auto message = ChannelMessage::decode(*line);
             if (!message.ok()) {
-                qWarning().noquote() << "Dropping the tunnel channel after a malformed message:" << message.error();
+                qCWarning(lcTunnel).noquote() << "Dropping the tunnel channel after a malformed message:" << message.error();
                 closeChannel(text("tunnel_service_stopped"));
                 return;
             }
             handle(message.value());
         }
         if (m_reader.overflowed()) {
-            qWarning() << "Dropping the tunnel channel after an oversized message";
+            qCWarning(lcTunnel) << "Dropping the tunnel channel after an oversized message";
             closeChannel(text("tunnel_service_stopped"));
             return;
         }
@@ -189,7 +189,7 @@ void VpnBridge::handle(const ChannelMessage::Message &message)
             return;
         const auto status = StatusEvent::fromMap(event->data);
         if (!status) {
-            qWarning().noquote() << "Ignoring a tunnel status without a valid \"status\"";
+            qCWarning(lcTunnel).noquote() << "Ignoring a tunnel status without a valid \"status\"";
             return;
         }
         Q_EMIT statusEvent(*status);

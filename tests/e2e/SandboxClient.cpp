@@ -6,7 +6,7 @@
 #include <QSettings>
 
 SandboxClient::SandboxClient(const QUrl &siteRoot, const QString &machineId, std::optional<QString> requestSalt)
-    : platform(machineId),
+    : platform(machineId, QStringLiteral("Sandbox Test Machine")),
       settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), secrets),
       client(ApiClient::Service{siteRoot, requestSalt.value_or(Profile::builtIn().requestSalt), Profile::builtIn().trustedCaPem},
              devices, settings, [this] {
@@ -20,10 +20,4 @@ QString SandboxClient::uid()
 {
     const auto identifier = await(devices.deviceIdentifier());
     return identifier.ok() ? identifier.value() : QString();
-}
-
-CommonParams SandboxClient::common()
-{
-    const auto params = await(client.buildCommonParams());
-    return params.ok() ? params.value() : CommonParams();
 }

@@ -5,7 +5,7 @@
 #include "api/ServerApi.h"
 #include "api/SubscriptionApi.h"
 #include "device/DeviceIdentifierManager.h"
-#include "device/DevicePlatform.h"
+#include "support/FixedDevicePlatform.h"
 #include "device/SettingsStore.h"
 #include "support/MemorySecureStore.h"
 
@@ -27,23 +27,10 @@ public:
 
     /** This device's identifier ("uid"). */
     QString uid();
-    /** Fresh common fields, as every wrapper call's caller builds them. */
-    CommonParams common();
-
-    class Platform final : public DevicePlatform
-    {
-    public:
-        explicit Platform(QString machineId) : m_machineId(std::move(machineId)) {}
-        std::optional<QString> productName() override { return QStringLiteral("Sandbox Test Machine"); }
-        QString uniqueDeviceId() override { return m_machineId; }
-
-    private:
-        QString m_machineId;
-    };
 
     QTemporaryDir dir;
     MemorySecureStore secrets;
-    Platform platform;
+    FixedDevicePlatform platform;
     DeviceIdentifierManager devices{secrets, platform};
     SettingsStore settings;
     int signInRejections = 0;  ///< times the pipeline met the service code 401

@@ -1,5 +1,6 @@
 #include "TunnelFixture.h"
 
+#include "support/Await.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QCoro/QCoroTask>
@@ -190,7 +191,7 @@ void ChildProcess::kill()
 StatusEvent startAndSettle(VpnBridge &bridge, QList<StatusEvent> &events, const QString &config)
 {
     events.clear();
-    const StartResult started = QCoro::waitFor(bridge.start(config));
+    const StartResult started = await(bridge.start(config));
     if (!started.started)
         return StatusEvent{VpnStatus::Disconnected, started.error};
     QDeadlineTimer deadline(15000);

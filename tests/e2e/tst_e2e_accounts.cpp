@@ -48,11 +48,11 @@ class TestE2eAccounts : public QObject
     {
         m_devices.push_back(std::make_unique<SandboxClient>(m_sandbox->siteRoot(), QStringLiteral("second-machine")));
         SandboxClient &device = *m_devices.back();
-        await(device.subscriptions.getSubInfo(device.common()));
+        await(device.subscriptions.getSubInfo());
         m_sandbox->endSubscription(device.uid());
-        await(device.accounts.sendCode(SendCodeParams{device.common(), email}));
+        await(device.accounts.sendCode(email));
         const auto login = await(device.accounts.loginAndBind(
-            LoginParams{device.common(), email, m_sandbox->latestCode(email), QStringLiteral("Second desk")}));
+            email, m_sandbox->latestCode(email), QStringLiteral("Second desk")));
         if (login.ok())
             await(device.settings.setToken(login->token));
         return device;
@@ -84,9 +84,9 @@ class TestE2eAccounts : public QObject
     {
         settings().setFirstUse(false);
         QVERIFY(client.showWindow());
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
-        navigator().openScreen(QStringLiteral("userCenter"), Navigator::Transition::SlideFromRight, 0ms);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("userCenter"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
+        navigator().openScreen(Navigator::Screen::UserCenter, Navigator::Transition::SlideFromRight, 0ms);
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::UserCenter);
     }
 
 private Q_SLOTS:
@@ -210,7 +210,7 @@ private Q_SLOTS:
 
         // Another device deletes the account: this one's next request is refused with 401.
         SandboxClient &second = sharingDevice(email);
-        QVERIFY(await(second.accounts.deleteAccount(second.common())).ok());
+        QVERIFY(await(second.accounts.deleteAccount()).ok());
         account().refreshProfile();
         QTRY_VERIFY(client.item("signedOutCard"));
         QTRY_VERIFY(!client.item("signedInCard"));

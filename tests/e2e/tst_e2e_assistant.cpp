@@ -155,7 +155,7 @@ private Q_SLOTS:
         // Nobody serves this channel, and the client may not start a service of its own.
         RealServicesClient client(m_sandbox.siteRoot(), VpnEndpoint{m_dir.filePath(QStringLiteral("absent")), QString()});
         Navigator &navigator = Registry::instance().get<Navigator>();
-        navigator.openScreen(QStringLiteral("assistant"), Navigator::Transition::Fade); // toasts need a screen
+        navigator.openScreen(Navigator::Screen::Assistant, Navigator::Transition::Fade); // toasts need a screen
         QSignalSpy toasts(&navigator, &Navigator::toastRequested);
 
         const auto dialog = run(Scenarios::fastest());

@@ -39,7 +39,7 @@ private Q_SLOTS:
         Delays::setScale(0.1); // the sandbox needs a request's time limit to store a sign-in
         Registry::instance().get<SettingsStore>().setFirstUse(false);
         QVERIFY(client.showWindow());
-        QTRY_COMPARE_WITH_TIMEOUT(navigator().topScreen(), QStringLiteral("main"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator().topScreen(), Navigator::Screen::Main, 10000);
         QVERIFY(client.settle());
         QTRY_VERIFY_WITH_TIMEOUT(Registry::instance().get<ServerController>().hasServers(), 15000);
 
@@ -52,7 +52,7 @@ private Q_SLOTS:
         // Open the location screen and pick the first concrete server.
         QVERIFY(tabTo(client.window, QStringLiteral("Location: FAST")));
         press(client, Qt::Key_Return);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("location"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Location);
         QVERIFY(client.settle());
         QTRY_VERIFY(client.item("serverRow1"));
         const QString server = client.item("serverRow1")->findChild<QQuickItem *>("name")->property("text").toString();
@@ -61,13 +61,13 @@ private Q_SLOTS:
         press(client, Qt::Key_Tab); // the first server
         QVERIFY2(focusedName(client.window).startsWith(server + QStringLiteral(", ")), qPrintable(focusedName(client.window)));
         press(client, Qt::Key_Return);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
         QTRY_COMPARE(client.text("locationName"), server);
 
         // Ask for a sign-in code and type it.
         QVERIFY(tabTo(client.window, QStringLiteral("User Center")));
         press(client, Qt::Key_Return);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("userCenter"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::UserCenter);
         QVERIFY(client.settle());
         QVERIFY(tabTo(client.window, QStringLiteral("Sign in to use on multiple devices")));
         press(client, Qt::Key_Return);

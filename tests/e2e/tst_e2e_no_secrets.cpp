@@ -99,15 +99,14 @@ private Q_SLOTS:
     void aWholeSessionLogsNoSecret()
     {
         SandboxClient client(m_sandbox.siteRoot(), QStringLiteral("quiet-machine"));
-        QVERIFY(await(client.subscriptions.getSubInfo(client.common())).ok()); // the device's trial
+        QVERIFY(await(client.subscriptions.getSubInfo()).ok()); // the device's trial
         const QString email = QStringLiteral("quiet@example.test");
-        QVERIFY(await(client.accounts.sendCode(SendCodeParams{client.common(), email})).ok());
-        const auto login = await(client.accounts.loginAndBind(LoginParams{client.common(), email, m_sandbox.latestCode(email),
-                                                                          QStringLiteral("Quiet desk")}));
+        QVERIFY(await(client.accounts.sendCode(email)).ok());
+        const auto login = await(client.accounts.loginAndBind(email, m_sandbox.latestCode(email), QStringLiteral("Quiet desk")));
         QVERIFY2(login.ok(), qPrintable(login.error()));
         QVERIFY(await(client.settings.setToken(login->token)).ok());
         m_secrets.append({QStringLiteral("token"), login->token});
-        QVERIFY(await(client.accounts.getUserProfile(client.common())).ok());
+        QVERIFY(await(client.accounts.getUserProfile()).ok());
 
         const auto servers = await(client.servers.getAll());
         QVERIFY2(servers.ok(), qPrintable(servers.error()));
@@ -135,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!curl.readAllStandardOutput().isEmpty());
 
         QVERIFY(await(bridge.stop()).ok());
-        QVERIFY(await(client.accounts.logout(client.common())).ok());
+        QVERIFY(await(client.accounts.logout()).ok());
         client.settings.forgetToken();
         QTest::qWait(100); // the service's and the sandbox's last lines
 

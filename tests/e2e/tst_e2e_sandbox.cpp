@@ -35,11 +35,10 @@ private:
     /** Asks for a code, reads it from the outbox and signs in, as the sign-in dialog does. */
     Outcome<LoginResult> signIn(SandboxClient &client, const QString &email)
     {
-        const auto sent = await(client.accounts.sendCode(SendCodeParams{client.common(), email}));
+        const auto sent = await(client.accounts.sendCode(email));
         if (!sent.ok())
             return Outcome<LoginResult>::failure(sent.error());
-        auto login = await(client.accounts.loginAndBind(LoginParams{client.common(), email, m_sandbox.latestCode(email),
-                                                                    QStringLiteral("Test desk")}));
+        auto login = await(client.accounts.loginAndBind(email, m_sandbox.latestCode(email), QStringLiteral("Test desk")));
         if (login.ok())
             await(client.settings.setToken(login->token));
         return login;
@@ -61,7 +60,7 @@ private Q_SLOTS:
     void newDeviceGetsTrialUntilItsTimeIsEnded()
     {
         auto &client = device(QStringLiteral("trial-machine"));
-        const auto first = await(client.subscriptions.getSubInfo(client.common()));
+        const auto first = await(client.subscriptions.getSubInfo());
         QVERIFY2(first.ok(), qPrintable(first.error()));
         QCOMPARE(first->uid, client.uid());
         QVERIFY(first->subscriptionStatus);
@@ -71,7 +70,7 @@ private Q_SLOTS:
 
         QVERIFY(m_sandbox.endSubscription(client.uid()));
         QVERIFY(!m_sandbox.endSubscription(QStringLiteral("never-seen")));
-        const auto ended = await(client.subscriptions.getSubInfo(client.common()));
+        const auto ended = await(client.subscriptions.getSubInfo());
         QVERIFY(ended.ok());
         QCOMPARE(ended->id, first->id);
         QVERIFY(ended->expiryTime <= QDateTime::currentMSecsSinceEpoch());
@@ -80,7 +79,7 @@ private Q_SLOTS:
     void aClientWithAnotherSaltIsRefused()
     {
         auto &client = device(QStringLiteral("other-salt-machine"), QStringLiteral("Not-the-sandbox-salt-0123456789!"));
-        const auto answer = await(client.subscriptions.getSubInfo(client.common()));
+        const auto answer = await(client.subscriptions.getSubInfo());
         QVERIFY(!answer.ok());
         QCOMPARE(answer.error(), QStringLiteral(" The request's checksum does not match its uid"));
         QCOMPARE(client.signInRejections, 0);
@@ -91,7 +90,7 @@ private Q_SLOTS:
         auto &client = device(QStringLiteral("account-machine"));
         const QString email = QStringLiteral("someone@example.test");
 
-        const auto wrongCode = await(client.accounts.loginAndBind(LoginParams{client.common(), email, "12345x", "Test desk"}));
+        const auto wrongCode = await(client.accounts.loginAndBind(email, "12345x", "Test desk"));
         QVERIFY(!wrongCode.ok());
 
         const auto login = signIn(client, email);
@@ -104,22 +103,22 @@ private Q_SLOTS:
         QVERIFY(console.contains(("Sign-in code for " + email + ": " + m_sandbox.latestCode(email)).toUtf8()));
         QVERIFY2(!console.contains(login->token.toUtf8()), "a token must never reach the console");
         // The code is used up.
-        QVERIFY(!await(client.accounts.loginAndBind(LoginParams{client.common(), email, m_sandbox.latestCode(email), "x"})).ok());
+        QVERIFY(!await(client.accounts.loginAndBind(email, m_sandbox.latestCode(email), "x")).ok());
 
-        const auto profile = await(client.accounts.getUserProfile(client.common()));
+        const auto profile = await(client.accounts.getUserProfile());
         QVERIFY2(profile.ok(), qPrintable(profile.error()));
         QVERIFY(profile->subStatus);
         QVERIFY(profile->subscriptionList && profile->subscriptionList->size() == 1);
         QCOMPARE(profile->subscriptionList->first().uid, client.uid());
         QCOMPARE(profile->subscriptionList->first().name, QStringLiteral("Test desk"));
 
-        QCOMPARE(await(client.accounts.unBindDevice(client.common(), client.uid())).value(), true);
-        QCOMPARE(await(client.accounts.unBindDevice(client.common(), client.uid())).value(), false);
-        QCOMPARE(await(client.accounts.getUserProfile(client.common()))->subscriptionList->size(), 0);
+        QCOMPARE(await(client.accounts.unBindDevice(client.uid())).value(), true);
+        QCOMPARE(await(client.accounts.unBindDevice(client.uid())).value(), false);
+        QCOMPARE(await(client.accounts.getUserProfile())->subscriptionList->size(), 0);
 
-        QVERIFY(await(client.accounts.logout(client.common())).ok());
+        QVERIFY(await(client.accounts.logout()).ok());
         // The token is still stored: the service's 401 is what signs this device out.
-        const auto afterLogout = await(client.accounts.getUserProfile(client.common()));
+        const auto afterLogout = await(client.accounts.getUserProfile());
         QVERIFY(!afterLogout.ok());
         QCOMPARE(afterLogout.error(), QStringLiteral(" Please sign in again"));
         QCOMPARE(client.signInRejections, 1);
@@ -128,9 +127,9 @@ private Q_SLOTS:
         const auto second = signIn(client, email);
         QVERIFY2(second.ok(), qPrintable(second.error()));
         QVERIFY(second->token != login->token);
-        QVERIFY(await(client.accounts.deleteAccount(client.common())).ok());
+        QVERIFY(await(client.accounts.deleteAccount()).ok());
         await(client.settings.setToken(second->token));
-        QVERIFY(!await(client.accounts.getUserProfile(client.common())).ok());
+        QVERIFY(!await(client.accounts.getUserProfile()).ok());
         QCOMPARE(client.signInRejections, 2);
     }
 
@@ -141,14 +140,14 @@ private Q_SLOTS:
         QCOMPARE(signIn(first, email)->bindStatus, 1);
 
         auto &second = device(QStringLiteral("sharing-machine-2"));
-        QVERIFY(await(second.subscriptions.getSubInfo(second.common())).ok());
+        QVERIFY(await(second.subscriptions.getSubInfo()).ok());
         QVERIFY(m_sandbox.endSubscription(second.uid()));
         const auto login = signIn(second, email);
         QVERIFY2(login.ok(), qPrintable(login.error()));
         QCOMPARE(login->bindStatus, 2);
         QCOMPARE(login->account->subscriptionList->size(), 2);
 
-        const auto shared = await(second.subscriptions.getSubInfo(second.common()));
+        const auto shared = await(second.subscriptions.getSubInfo());
         QVERIFY(!shared->subscriptionStatus);
         QCOMPARE(shared->expiryTime, login->account->expiryTime);
     }
@@ -174,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(netflixInGb, 1);
         QCOMPARE(unnamed, 1);
 
-        const auto config = await(client.subscriptions.getConfig(client.common()));
+        const auto config = await(client.subscriptions.getConfig());
         QVERIFY2(config.ok(), qPrintable(config.error()));
     }
 
@@ -247,10 +246,10 @@ private Q_SLOTS:
         QCOMPARE(unbound.code, 0);
         QCOMPARE(unbound.data, QJsonValue(true));
 
-        const auto lostProfile = await(lost.accounts.getUserProfile(lost.common()));
+        const auto lostProfile = await(lost.accounts.getUserProfile());
         QVERIFY(!lostProfile.ok());
         QCOMPARE(lost.signInRejections, 1);
-        QVERIFY(await(owner.accounts.getUserProfile(owner.common())).ok());
+        QVERIFY(await(owner.accounts.getUserProfile()).ok());
     }
 
     void codesAreMailedOnlySoOftenPerAddressAndPerClient()

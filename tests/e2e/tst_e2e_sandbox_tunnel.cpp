@@ -53,7 +53,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        QCoro::waitFor(m_bridge->stop());
+        await(m_bridge->stop());
         m_bridge.reset();
     }
 
@@ -73,11 +73,11 @@ private Q_SLOTS:
         QCOMPARE(settled.status, VpnStatus::Disconnected);
         QVERIFY2(settled.error && settled.error->contains("no active subscription"), qPrintable(settled.error.value_or("(none)")));
 
-        QVERIFY(await(m_client->subscriptions.getSubInfo(m_client->common())).ok());
+        QVERIFY(await(m_client->subscriptions.getSubInfo()).ok());
         settled = startAndSettle(config);
         QCOMPARE(settled.status, VpnStatus::Connected);
         QCOMPARE(runCurl({"--socks5", "127.0.0.1:10801", QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port())}).bodyIfOk(), m_web.body());
-        QVERIFY(QCoro::waitFor(m_bridge->stop()).ok());
+        QVERIFY(await(m_bridge->stop()).ok());
 
         QVERIFY(m_sandbox.endSubscription(device));
         settled = startAndSettle(config);

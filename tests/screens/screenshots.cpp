@@ -61,7 +61,7 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         save(window, prefix + "main-connected.png");
         client.tunnelService.sendEvent({{"status", 1}});
         save(window, prefix + "main-connecting.png");
-        Registry::instance().get<Navigator>().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
+        Registry::instance().get<Navigator>().open(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
     }
     {
@@ -76,7 +76,7 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         Registry::instance().get<SettingsStore>().setFirstUse(false);
         QQuickWindow *window = client.showWindow(QSize(width, 640));
         QTest::qWait(300);
-        Registry::instance().get<Navigator>().open(QStringLiteral("assistant"), Navigator::Transition::Fade, 500);
+        Registry::instance().get<Navigator>().open(Navigator::Screen::Assistant, Navigator::Transition::Fade, 500);
         save(window, prefix + QStringLiteral("assistant-%1.png").arg(width));
         if (width == 800) {
             Delays::setScale(1.0); // the flow's lines come at their real pace
@@ -96,12 +96,12 @@ void waitUntil(Condition condition, const char *what)
 }
 
 /** The window on the main screen with `screen` opened over it, its opening slide finished. */
-QQuickWindow *openOver(ClientFixture &client, const QString &screen)
+QQuickWindow *openOver(ClientFixture &client, Navigator::Screen screen)
 {
     Registry::instance().get<SettingsStore>().setFirstUse(false);
     QQuickWindow *window = client.showWindow();
     Navigator &navigator = Registry::instance().get<Navigator>();
-    waitUntil([&] { return navigator.topScreen() == QLatin1String("main"); }, "the main screen");
+    waitUntil([&] { return navigator.topScreen() == Navigator::Screen::Main; }, "the main screen");
     navigator.openScreen(screen, Navigator::Transition::SlideFromRight, std::chrono::milliseconds(0));
     waitUntil([&] { return navigator.topScreen() == screen; }, "the screen");
     return window;
@@ -121,7 +121,7 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     const QString prefix = QDir(outputDir).filePath(locale + QLatin1Char('-'));
     {
         ClientFixture client(locale);
-        save(openOver(client, QStringLiteral("userCenter")), prefix + "usercenter-signed-out.png");
+        save(openOver(client, Navigator::Screen::UserCenter), prefix + "usercenter-signed-out.png");
     }
     {
         ScriptedHttpPeer service;
@@ -132,7 +132,7 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
             R"({"id":"d2","uid":"u2","name":"MacBook Pro","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false},)"
             R"({"id":"d3","uid":"u3","startTime":0,"expiryTime":1793952300000,"subscriptionStatus":false}]})")));
         ClientFixture client(locale, service.baseAddress());
-        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        QQuickWindow *window = openOver(client, Navigator::Screen::UserCenter);
         waitUntil([&] { return client.item(QStringLiteral("signedInCard")) != nullptr; }, "signedInCard");
         save(window, prefix + "usercenter-signed-in.png");
     }
@@ -142,7 +142,7 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
         service.answerPath("/v2/account/getUserProfile", CannedAnswer::json(R"({"code":401,"message":"Please sign in again","data":null})"));
         service.answerPath("/v2/account/sendCode", CannedAnswer::json(serviceAnswer("true")));
         ClientFixture client(locale, service.baseAddress());
-        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        QQuickWindow *window = openOver(client, Navigator::Screen::UserCenter);
         Delays::setScale(1.0); // the resend countdown at its real pace
         client.click(QStringLiteral("signedOutCard"));
         waitUntil([&] { return client.item(QStringLiteral("emailField")) != nullptr; }, "emailField");
@@ -156,13 +156,13 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ClientFixture client(locale);
-        QQuickWindow *window = openOver(client, QStringLiteral("userCenter"));
+        QQuickWindow *window = openOver(client, Navigator::Screen::UserCenter);
         client.click(QStringLiteral("deleteAccountLink"));
         save(window, prefix + "usercenter-delete.png");
     }
     {
         ClientFixture client(locale);
-        QQuickWindow *window = openOver(client, QStringLiteral("subscription"));
+        QQuickWindow *window = openOver(client, Navigator::Screen::Subscription);
         save(window, prefix + "subscription.png");
         client.click(QStringLiteral("noticeButton"));
         save(window, prefix + "subscription-cards.png");

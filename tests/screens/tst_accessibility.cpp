@@ -21,7 +21,7 @@ Navigator &navigator()
 bool showMain(ClientFixture &client)
 {
     Registry::instance().get<SettingsStore>().setFirstUse(false);
-    return client.showWindow() && QTest::qWaitFor([] { return navigator().topScreen() == QLatin1String("main"); }, 10000)
+    return client.showWindow() && QTest::qWaitFor([] { return navigator().topScreen() == Navigator::Screen::Main; }, 10000)
            && client.settle();
 }
 
@@ -77,11 +77,13 @@ private Q_SLOTS:
         QVERIFY(showMain(client));
         VERIFY_NO_FAULTS(client, "main");
 
-        for (const char *screen : {"location", "assistant", "userCenter"}) {
-            navigator().openScreen(QString::fromLatin1(screen), Navigator::Transition::SlideFromRight, 0ms);
-            QTRY_COMPARE(navigator().topScreen(), QString::fromLatin1(screen));
+        const std::pair<Navigator::Screen, const char *> screens[] = {
+            {Navigator::Screen::Location, "location"}, {Navigator::Screen::Assistant, "assistant"}, {Navigator::Screen::UserCenter, "userCenter"}};
+        for (const auto &[screen, name] : screens) {
+            navigator().openScreen(screen, Navigator::Transition::SlideFromRight, 0ms);
+            QTRY_COMPARE(navigator().topScreen(), screen);
             QVERIFY(client.settle());
-            VERIFY_NO_FAULTS(client, screen);
+            VERIFY_NO_FAULTS(client, name);
         }
 
         QVERIFY(client.click("deleteAccountLink"));
@@ -101,14 +103,14 @@ private Q_SLOTS:
         QTest::keyClick(client.window, Qt::Key_Escape);
         QTRY_VERIFY(!client.item("codeBox0"));
 
-        navigator().openScreen(QStringLiteral("subscription"), Navigator::Transition::SlideFromRight, 0ms);
+        navigator().openScreen(Navigator::Screen::Subscription, Navigator::Transition::SlideFromRight, 0ms);
         QTRY_VERIFY(client.item("noticeButton"));
         VERIFY_NO_FAULTS(client, "subscription notice");
         QVERIFY(client.click("noticeButton"));
         QTRY_VERIFY(!client.item("noticeButton"));
         VERIFY_NO_FAULTS(client, "subscription");
 
-        navigator().openScreen(QStringLiteral("assistant"), Navigator::Transition::SlideFromRight, 0ms);
+        navigator().openScreen(Navigator::Screen::Assistant, Navigator::Transition::SlideFromRight, 0ms);
         QTRY_VERIFY(client.item("option4"));
         QVERIFY(client.settle());
         QVERIFY(client.click("option4"));
@@ -142,15 +144,15 @@ private Q_SLOTS:
         QVERIFY(showMain(client));
         QVERIFY(AccessibleControls::tabTo(client.window, QStringLiteral("User Center")));
         QTest::keyClick(client.window, Qt::Key_Return);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("userCenter"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::UserCenter);
         QVERIFY(client.settle());
         QTest::keyClick(client.window, Qt::Key_Escape);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
         // Back where it was before the screen opened.
         QCOMPARE(AccessibleControls::focusedName(client.window), QStringLiteral("User Center"));
         QTest::keyClick(client.window, Qt::Key_Escape);
         QTest::qWait(50);
-        QCOMPARE(navigator().topScreen(), QStringLiteral("main"));
+        QCOMPARE(navigator().topScreen(), Navigator::Screen::Main);
     }
 
     void theConsentCannotBeEscaped()
@@ -164,7 +166,7 @@ private Q_SLOTS:
         // The keyboard reaches its button, and Enter agrees.
         QVERIFY(AccessibleControls::tabTo(client.window, client.text("agreeButton")));
         QTest::keyClick(client.window, Qt::Key_Return);
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
     }
 };
 

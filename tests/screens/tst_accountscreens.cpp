@@ -19,12 +19,12 @@ class TestAccountScreens : public QObject
     Q_OBJECT
 
     /** The window on the main screen with `screen` opened over it. */
-    static void openOver(ClientFixture &client, const QString &screen, QSize size = QSize(800, 640))
+    static void openOver(ClientFixture &client, Navigator::Screen screen, QSize size = QSize(800, 640))
     {
         Registry::instance().get<SettingsStore>().setFirstUse(false);
         QVERIFY(client.showWindow(size));
         Navigator &navigator = Registry::instance().get<Navigator>();
-        QTRY_COMPARE(navigator.topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(navigator.topScreen(), Navigator::Screen::Main);
         navigator.openScreen(screen, Navigator::Transition::SlideFromRight, 0ms);
         QTRY_COMPARE(navigator.topScreen(), screen);
     }
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void signedOutTheUserCenterShowsSampleDevices()
     {
         ClientFixture client;
-        openOver(client, QStringLiteral("userCenter"));
+        openOver(client, Navigator::Screen::UserCenter);
         QTRY_VERIFY(client.item("signedOutCard"));
         QVERIFY(!client.item("signedInCard"));
         QCOMPARE(client.text("userCenterTitle"), QStringLiteral("User Center"));
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void deletingWhileSignedOutIsRefusedAfterTheConfirmation()
     {
         ClientFixture client;
-        openOver(client, QStringLiteral("userCenter"));
+        openOver(client, Navigator::Screen::UserCenter);
         QTRY_VERIFY(client.item("deleteAccountLink"));
         QVERIFY(client.click("deleteAccountLink"));
         QTRY_VERIFY(client.item("firstButton"));
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void signingInIsOfferedByTheCardAndClosedByAClickOutside()
     {
         ClientFixture client;
-        openOver(client, QStringLiteral("userCenter"));
+        openOver(client, Navigator::Screen::UserCenter);
         QTRY_VERIFY(client.item("signedOutCard"));
         QVERIFY(client.click("signedOutCard"));
         QTRY_VERIFY(client.item("emailField"));
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(client.window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 600));
         QTRY_VERIFY(!client.item("emailField"));
-        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("userCenter"));
+        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), Navigator::Screen::UserCenter);
         QVERIFY(!client.item("toastBar"));
     }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         ScriptedHttpPeer service;
         service.answerPath("/v2/account/sendCode", CannedAnswer::json(R"({"code":0,"message":"","data":true})"));
         ClientFixture client(QStringLiteral("en_US"), service.baseAddress());
-        openOver(client, QStringLiteral("userCenter"));
+        openOver(client, Navigator::Screen::UserCenter);
         QVERIFY(client.click("signedOutCard"));
         QTRY_VERIFY(client.item("emailField"));
         client.type("pat@example.com");
@@ -195,14 +195,14 @@ private Q_SLOTS:
     void theSubscriptionPageSaysPurchasesAreNotOfferedHere()
     {
         ClientFixture client;
-        openOver(client, QStringLiteral("subscription"), QSize(800, 700));
+        openOver(client, Navigator::Screen::Subscription, QSize(800, 700));
         QTRY_COMPARE(client.text("noticeButton"), QStringLiteral("Got it"));
         QVERIFY(client.item("subscriptionMascot"));
         QCOMPARE(client.text("subscriptionTitle"), QStringLiteral("\u2764\uFE0FUnlock All Content.\u2764\uFE0F"));
 
         QVERIFY(client.click("noticeButton"));
         QTRY_VERIFY(!client.item("noticeButton"));
-        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("subscription"));
+        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), Navigator::Screen::Subscription);
 
         QCOMPARE(client.item("featureCarousel")->property("currentIndex").toInt(), 1);
         QCOMPARE(client.text("featureName1"), QStringLiteral("Private & Secure"));
@@ -221,15 +221,15 @@ private Q_SLOTS:
 
         // Every opening tells it again.
         QVERIFY(client.click("closeButton"));
-        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("main"));
-        Registry::instance().get<Navigator>().openScreen(QStringLiteral("subscription"), Navigator::Transition::SlideFromBottom, 0ms);
+        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), Navigator::Screen::Main);
+        Registry::instance().get<Navigator>().openScreen(Navigator::Screen::Subscription, Navigator::Transition::SlideFromBottom, 0ms);
         QTRY_COMPARE(client.text("noticeButton"), QStringLiteral("Got it"));
     }
 
     void aLowWindowLeavesTheMascotOut()
     {
         ClientFixture client;
-        openOver(client, QStringLiteral("subscription"), QSize(500, 600));
+        openOver(client, Navigator::Screen::Subscription, QSize(500, 600));
         QTRY_VERIFY(client.item("noticeButton"));
         QVERIFY(!client.item("subscriptionMascot"));
         // Narrow: a carousel page takes 92 % of the width.

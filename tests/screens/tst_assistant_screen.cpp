@@ -16,9 +16,9 @@ bool openAssistant(ClientFixture &client, QSize size)
     if (!client.showWindow(size))
         return false;
     Navigator &navigator = Registry::instance().get<Navigator>();
-    if (!QTest::qWaitFor([&] { return navigator.topScreen() == QLatin1String("main"); }, 10000))
+    if (!QTest::qWaitFor([&] { return navigator.topScreen() == Navigator::Screen::Main; }, 10000))
         return false;
-    navigator.open(QStringLiteral("assistant"), Navigator::Transition::Fade, 0);
+    navigator.open(Navigator::Screen::Assistant, Navigator::Transition::Fade, 0);
     // The grid places its cards when it is next polished, once they have their size: the last
     // card then sits beside another one.
     return QTest::qWaitFor([&] {
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(client.click("scenarioButton"));
         QTRY_VERIFY(!client.item("scenarioTitle"));
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("assistant"));
+        QCOMPARE(Registry::instance().get<Navigator>().topScreen(), Navigator::Screen::Assistant);
         // Without a service nothing matches: the flow still adds its line to the closed dialog,
         // which goes once the flow has ended.
         QTRY_COMPARE_WITH_TIMEOUT(lines, QStringList({"1. Selecting matching servers...", "2. ❌Switch failed, no matching server found"}), 30000);
@@ -95,9 +95,9 @@ private Q_SLOTS:
         QVERIFY(openAssistant(client, QSize(800, 640)));
         Navigator &navigator = Registry::instance().get<Navigator>();
         QVERIFY(client.click("option3"));
-        QTRY_COMPARE(navigator.topScreen(), QStringLiteral("location"));
+        QTRY_COMPARE(navigator.topScreen(), Navigator::Screen::Location);
         navigator.closeScreen();
-        QTRY_COMPARE(navigator.topScreen(), QStringLiteral("assistant"));
+        QTRY_COMPARE(navigator.topScreen(), Navigator::Screen::Assistant);
         QTest::qWait(100);
         QVERIFY(!client.item("scenarioTitle"));
         QVERIFY(!client.tunnelService.methods().contains(QStringLiteral("start")));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         ClientFixture client;
         QVERIFY(openAssistant(client, QSize(800, 640)));
         QVERIFY(client.click("option5"));
-        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("userCenter"));
+        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), Navigator::Screen::UserCenter);
         QVERIFY(!client.item("scenarioTitle"));
         QVERIFY(!client.tunnelService.methods().contains(QStringLiteral("start")));
     }

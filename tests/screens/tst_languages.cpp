@@ -19,12 +19,12 @@ Navigator &navigator()
 }
 
 /** The window on the main screen with `screen` opened over it. */
-bool openOver(ClientFixture &client, const QString &screen)
+bool openOver(ClientFixture &client, Navigator::Screen screen)
 {
     Registry::instance().get<SettingsStore>().setFirstUse(false);
-    if (!client.showWindow() || !QTest::qWaitFor([] { return navigator().topScreen() == QLatin1String("main"); }, 10000))
+    if (!client.showWindow() || !QTest::qWaitFor([] { return navigator().topScreen() == Navigator::Screen::Main; }, 10000))
         return false;
-    if (screen != QLatin1String("main")) {
+    if (screen != Navigator::Screen::Main) {
         navigator().openScreen(screen, Navigator::Transition::SlideFromRight, 0ms);
         if (!QTest::qWaitFor([&] { return navigator().topScreen() == screen; }, 5000))
             return false;
@@ -73,13 +73,13 @@ private Q_SLOTS:
         ScriptedHttpPeer service;
         service.answerPath("/v2/account/sendCode", CannedAnswer::json(R"({"code":0,"message":"","data":true})"));
         ClientFixture client(locale, service.baseAddress());
-        QVERIFY(openOver(client, QStringLiteral("main")));
+        QVERIFY(openOver(client, Navigator::Screen::Main));
         QCOMPARE(QGuiApplication::layoutDirection(), mirrored ? Qt::RightToLeft : Qt::LeftToRight);
         // The name leads the top bar, the settings picture ends it.
         QCOMPARE(across(client.item("titleText")) > 0.5, mirrored);
         QCOMPARE(across(client.item("settingsButton")) < 0.5, mirrored);
 
-        navigator().openScreen(QStringLiteral("location"), Navigator::Transition::SlideFromRight, 0ms);
+        navigator().openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromRight, 0ms);
         QTRY_VERIFY(client.item("serverRow0"));
         QVERIFY(client.settle());
         QCOMPARE(across(client.item("backButton")) > 0.5, mirrored);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         const QQuickItem *row = client.item("serverRow0");
         QCOMPARE(across(row->findChild<QQuickItem *>("name")) > across(row->findChild<QQuickItem *>("latency")), mirrored);
 
-        navigator().openScreen(QStringLiteral("userCenter"), Navigator::Transition::SlideFromRight, 0ms);
+        navigator().openScreen(Navigator::Screen::UserCenter, Navigator::Transition::SlideFromRight, 0ms);
         QTRY_VERIFY(client.item("signedOutCard"));
         QVERIFY(client.settle());
         QVERIFY(client.click("signedOutCard"));
@@ -106,7 +106,7 @@ private Q_SLOTS:
         ScriptedHttpPeer service;
         service.answerPath("/v2/account/getUserProfile", CannedAnswer::json(signedInProfile));
         ClientFixture client(QStringLiteral("en_US"), service.baseAddress());
-        QVERIFY(openOver(client, QStringLiteral("userCenter")));
+        QVERIFY(openOver(client, Navigator::Screen::UserCenter));
         QTRY_COMPARE(client.text("deviceName0"), QStringLiteral("unknown"));
         QCOMPARE(client.text("userCenterTitle"), QStringLiteral("User Center"));
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
         ScriptedHttpPeer service;
         service.answerPath("/v2/account/sendCode", CannedAnswer::json(R"({"code":0,"message":"","data":true})"));
         ClientFixture client(QStringLiteral("en_US"), service.baseAddress());
-        QVERIFY(openOver(client, QStringLiteral("userCenter")));
+        QVERIFY(openOver(client, Navigator::Screen::UserCenter));
         QVERIFY(client.click("signedOutCard"));
         QTRY_VERIFY(client.item("emailField"));
         client.type(QStringLiteral("pat@example.com"));

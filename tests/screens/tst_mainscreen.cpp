@@ -24,7 +24,7 @@ std::unique_ptr<ClientFixture> returningUser(QSize window = QSize(800, 640), con
     auto client = std::make_unique<ClientFixture>(locale, service);
     Registry::instance().get<SettingsStore>().setFirstUse(false);
     client->showWindow(window);
-    if (!QTest::qWaitFor([&] { return navigator().topScreen() == QLatin1String("main"); }, 5000) || !client->settle())
+    if (!QTest::qWaitFor([&] { return navigator().topScreen() == Navigator::Screen::Main; }, 5000) || !client->settle())
         qWarning("The main screen did not come up");
     return client;
 }
@@ -129,11 +129,11 @@ private Q_SLOTS:
 
         // A second tap while the screen is on top pushes nothing.
         const int depth = navigator().depth();
-        navigator().open(QStringLiteral("location"), Navigator::Transition::SlideFromBottom, 500);
+        navigator().open(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 500);
         QCOMPARE(navigator().depth(), depth);
 
         QVERIFY(client->click("serverRow0"));
-        QTRY_COMPARE(navigator().topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
         // The pick connects at once: the status comes first.
         QTRY_VERIFY(client->tunnelService.methods().contains(QStringLiteral("getStatus")));
     }
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTRY_COMPARE(client->text("locationName"), markup);
         QVERIFY(showsAsWritten(client->item("locationName")));
 
-        navigator().openScreen(QStringLiteral("userCenter"), Navigator::Transition::SlideFromRight, std::chrono::milliseconds(0));
+        navigator().openScreen(Navigator::Screen::UserCenter, Navigator::Transition::SlideFromRight, std::chrono::milliseconds(0));
         QTRY_VERIFY(client->item("deviceName0") && client->text("deviceName0") == markup);
         QVERIFY(showsAsWritten(client->item("deviceName0")));
         QVERIFY(showsAsWritten(client->item("accountName")));

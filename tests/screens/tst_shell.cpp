@@ -3,6 +3,8 @@
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 
+#include <QFile>
+#include <QMetaEnum>
 #include <QTest>
 
 class TextRecorder : public QObject
@@ -50,9 +52,35 @@ private Q_SLOTS:
         QVERIFY(client.click("agreeButton"));
         QTRY_VERIFY(!client.item("agreeButton"));
         Navigator &navigator = Registry::instance().get<Navigator>();
-        QTRY_COMPARE(navigator.topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(navigator.topScreen(), Navigator::Screen::Main);
         QCOMPARE(shownLabels, QStringList({"Initing...", "Ready~"}));
         QCOMPARE(navigator.depth(), 1); // nothing to go back to
+    }
+
+    void everyScreenHasItsPage()
+    {
+        const QMetaEnum screens = QMetaEnum::fromType<Navigator::Screen>();
+        const QUrl appRoot(QStringLiteral("qrc:/qt/qml/Tarnwick/app/AppRoot.qml"));
+        for (int i = 0; i < screens.keyCount(); ++i) {
+            const auto screen = Navigator::Screen(screens.value(i));
+            if (screen == Navigator::Screen::None)
+                continue;
+            const QUrl page = appRoot.resolved(QUrl(Navigator::pageOf(screen)));
+            QVERIFY2(QFile::exists(u':' + page.path()), screens.key(i));
+        }
+    }
+
+    void aValueThatNamesNoScreenIsRefusedLoudly()
+    {
+        ClientFixture client;
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QVERIFY(client.showWindow());
+        Navigator &navigator = Registry::instance().get<Navigator>();
+        QTRY_COMPARE(navigator.topScreen(), Navigator::Screen::Main);
+        QTest::ignoreMessage(QtCriticalMsg, "Navigator: 99 names no screen");
+        navigator.openScreen(Navigator::Screen(99), Navigator::Transition::Fade);
+        QCOMPARE(navigator.topScreen(), Navigator::Screen::Main);
+        QCOMPARE(navigator.depth(), 1);
     }
 
     void laterStartsLoadWithoutAsking()
@@ -60,7 +88,7 @@ private Q_SLOTS:
         ClientFixture client;
         Registry::instance().get<SettingsStore>().setFirstUse(false);
         QVERIFY(client.showWindow());
-        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), QStringLiteral("main"));
+        QTRY_COMPARE(Registry::instance().get<Navigator>().topScreen(), Navigator::Screen::Main);
         QVERIFY(!client.item("agreeButton"));
     }
 

@@ -1,13 +1,13 @@
 #include "ClientFixture.h"
 
 #include "FakePingRunner.h"
+#include "FixedDevicePlatform.h"
 #include "servers/ProcessPingRunner.h"
 
 #include "app/ClientSetup.h"
 #include "core/Delays.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
-#include "device/DevicePlatform.h"
 #include "i18n/Translations.h"
 
 #include <QCoreApplication>
@@ -15,13 +15,6 @@
 #include <QTest>
 
 namespace {
-
-class FixedPlatform final : public DevicePlatform
-{
-public:
-    std::optional<QString> productName() override { return QStringLiteral("Test Machine"); }
-    QString uniqueDeviceId() override { return QStringLiteral("test-machine-id"); }
-};
 
 QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 {
@@ -48,7 +41,7 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
     // Port 1 on loopback refuses at once: requests fail fast unless a test gives a service.
     const QUrl serviceBase = service.isEmpty() ? QUrl(QStringLiteral("https://127.0.0.1:1/")) : service;
     registerClient(registry, PlatformParts{std::make_unique<MemorySecureStore>(),
-                                           std::make_unique<FixedPlatform>(),
+                                           std::make_unique<FixedDevicePlatform>(QStringLiteral("test-machine-id")),
                                            std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
                                            std::make_unique<FakeUrlOpener>(),
                                            tunnel.value_or(VpnEndpoint{tunnelService.socketPath(), QString()}),

@@ -7,7 +7,7 @@
 #include "api/SubscriptionApi.h"
 #include "core/Delays.h"
 #include "device/DeviceIdentifierManager.h"
-#include "device/DevicePlatform.h"
+#include "support/FixedDevicePlatform.h"
 #include "device/SettingsStore.h"
 
 #include <QFile>
@@ -28,13 +28,6 @@ const QString testSalt = QStringLiteral("Test-Salt#0123456789abcdefghijk!");
 const QString testUid = QStringLiteral("TRKW0123456789abcdef0123456789abcdef");
 // md5Hex(md5Hex(testUid) + testSalt), computed apart from the client.
 const QString testChecksum = QStringLiteral("80192deb0d1475273d6ed7a95b5008d9");
-
-class FakePlatform final : public DevicePlatform
-{
-public:
-    std::optional<QString> productName() override { return QStringLiteral("Test Machine"); }
-    QString uniqueDeviceId() override { return QStringLiteral("machine-1"); }
-};
 
 /** A client over in-memory stores whose device identifier is `testUid`. */
 struct ClientRig
@@ -57,7 +50,7 @@ struct ClientRig
 
     QTemporaryDir dir;
     MemorySecureStore secrets;
-    FakePlatform platform;
+    FixedDevicePlatform platform;
     DeviceIdentifierManager devices{secrets, platform};
     SettingsStore settings;
     int signInRejections = 0;
@@ -74,31 +67,26 @@ QByteArray commonFieldsText()
 /** Calls one endpoint through its wrapper; gives the failure's text, empty on success. */
 QString callEndpoint(ApiClient &client, const QString &endpoint)
 {
-    const Outcome<CommonParams> common = await(client.buildCommonParams());
-    if (!common)
-        return common.error();
     AccountApi account(client);
     SubscriptionApi subscription(client);
     ServerApi servers(client);
-    const CommonParams params = common.value();
     const auto errorOf = [](const auto &outcome) { return outcome.ok() ? QString() : outcome.error(); };
     if (endpoint == u"sendCode")
-        return errorOf(await(account.sendCode(SendCodeParams{params, QStringLiteral("a@b.example")})));
+        return errorOf(await(account.sendCode(QStringLiteral("a@b.example"))));
     if (endpoint == u"loginAndBind")
-        return errorOf(await(account.loginAndBind(
-            LoginParams{params, QStringLiteral("a@b.example"), QStringLiteral("123456"), QStringLiteral("Test Machine")})));
+        return errorOf(await(account.loginAndBind(QStringLiteral("a@b.example"), QStringLiteral("123456"), QStringLiteral("Test Machine"))));
     if (endpoint == u"getUserProfile")
-        return errorOf(await(account.getUserProfile(params)));
+        return errorOf(await(account.getUserProfile()));
     if (endpoint == u"logout")
-        return errorOf(await(account.logout(params)));
+        return errorOf(await(account.logout()));
     if (endpoint == u"unBindDevice")
-        return errorOf(await(account.unBindDevice(params, QStringLiteral("TRKWother"))));
+        return errorOf(await(account.unBindDevice(QStringLiteral("TRKWother"))));
     if (endpoint == u"delete")
-        return errorOf(await(account.deleteAccount(params)));
+        return errorOf(await(account.deleteAccount()));
     if (endpoint == u"getSubInfo")
-        return errorOf(await(subscription.getSubInfo(params)));
+        return errorOf(await(subscription.getSubInfo()));
     if (endpoint == u"getConfig")
-        return errorOf(await(subscription.getConfig(params)));
+        return errorOf(await(subscription.getConfig()));
     return errorOf(await(servers.getAll()));
 }
 
@@ -634,14 +622,11 @@ private Q_SLOTS:
         peer.enqueue(CannedAnswer::json(R"({"code":401,"message":"Signed out"})"));
         ClientRig rig(peer.baseAddress());
         rig.setToken(QStringLiteral("tok-SECRET-1"));
-        const auto sendCode = [&rig] {
-            const CommonParams common = await(rig.client.buildCommonParams()).value();
-            return await(AccountApi(rig.client).sendCode(SendCodeParams{common, QStringLiteral("SECRET@mail.example")}));
-        };
+        const auto sendCode = [&rig] { return await(AccountApi(rig.client).sendCode(QStringLiteral("SECRET@mail.example"))); };
         g_logLines.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collectLogLine);
-        const Outcome<bool> inTransit = sendCode();
-        const Outcome<bool> refused = sendCode();
+        const Outcome<void> inTransit = sendCode();
+        const Outcome<void> refused = sendCode();
         qInstallMessageHandler(previous);
         QVERIFY(!inTransit.ok());
         QCOMPARE(refused.error(), QStringLiteral(" Signed out"));

@@ -28,7 +28,7 @@ struct AssistantRig
     explicit AssistantRig(QList<Address> listed) : listed(std::move(listed))
     {
         // Toasts show only over a screen.
-        services.navigator.openScreen(QStringLiteral("assistant"), Navigator::Transition::Fade);
+        services.navigator.openScreen(Navigator::Screen::Assistant, Navigator::Transition::Fade);
     }
 
     std::shared_ptr<ScenarioDialog> run(Scenario scenario)

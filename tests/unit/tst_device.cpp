@@ -1,23 +1,13 @@
 #include "support/Await.h"
+#include "support/FixedDevicePlatform.h"
 #include "support/MemorySecureStore.h"
 #include "device/DeviceIdentifierManager.h"
-#include "device/DevicePlatform.h"
 #include "device/KeychainStore.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-class FakePlatform final : public DevicePlatform
-{
-public:
-    std::optional<QString> productName() override { return product; }
-    QString uniqueDeviceId() override { return machineId; }
-
-    std::optional<QString> product = QStringLiteral("Windows 11 Pro");
-    QString machineId = QStringLiteral("machine-1");
-};
 
 bool hasIdentifierForm(const QString &identifier)
 {
@@ -81,7 +71,7 @@ private Q_SLOTS:
     void aStoredIdentifierIsGivenUnchanged()
     {
         MemorySecureStore store;
-        FakePlatform platform;
+        FixedDevicePlatform platform;
         store.values.insert(DeviceIdentifierManager::storageKey(*platform.product), QStringLiteral("TRKWstored"));
         DeviceIdentifierManager manager(store, platform);
         QCOMPARE(await(manager.deviceIdentifier()).value(), QStringLiteral("TRKWstored"));
@@ -91,7 +81,7 @@ private Q_SLOTS:
     void theMachineIdMakesTheIdentifierSurviveALostStore()
     {
         MemorySecureStore store;
-        FakePlatform platform;
+        FixedDevicePlatform platform;
         DeviceIdentifierManager manager(store, platform);
         const QString first = await(manager.deviceIdentifier()).value();
         QVERIFY2(hasIdentifierForm(first), qPrintable(first));
@@ -103,7 +93,7 @@ private Q_SLOTS:
     void withoutAMachineIdEveryFreshDerivationIsRandom()
     {
         MemorySecureStore store;
-        FakePlatform platform;
+        FixedDevicePlatform platform;
         platform.machineId.clear();
         DeviceIdentifierManager manager(store, platform);
         const QString first = await(manager.deviceIdentifier()).value();
@@ -118,7 +108,7 @@ private Q_SLOTS:
     {
         MemorySecureStore store;
         store.latency = std::chrono::milliseconds(20);
-        FakePlatform platform;
+        FixedDevicePlatform platform;
         platform.machineId.clear(); // separate derivations would draw different random values
         DeviceIdentifierManager manager(store, platform);
         auto first = manager.deviceIdentifier();
@@ -133,7 +123,7 @@ private Q_SLOTS:
     {
         MemorySecureStore store;
         store.broken = true;
-        FakePlatform platform;
+        FixedDevicePlatform platform;
         DeviceIdentifierManager manager(store, platform);
         const auto identifier = await(manager.deviceIdentifier());
         QVERIFY(!identifier.ok());
@@ -144,7 +134,7 @@ private Q_SLOTS:
     void theRealKeyringKeepsTheIdentifier()
     {
         KeychainStore store(QStringLiteral("Tarnwick VPN tests"));
-        FakePlatform platform;
+        FixedDevicePlatform platform;
         platform.product = QStringLiteral("Keyring Test %1").arg(QCoreApplication::applicationPid());
         const QString key = DeviceIdentifierManager::storageKey(*platform.product);
         DeviceIdentifierManager manager(store, platform);

@@ -75,7 +75,7 @@ struct Catalogue
                                 },
                                 runner, translations};
 
-    Outcome<bool> refresh(int probeSeconds) { return await(controller.refreshServers(probeSeconds)); }
+    Outcome<void> refresh(int probeSeconds) { return await(controller.refreshServers(probeSeconds)); }
 };
 
 } // namespace
@@ -209,16 +209,15 @@ private Q_SLOTS:
         QSignalSpy changed(&catalogue.controller, &ServerController::serversChanged);
         QVERIFY(!catalogue.controller.hasServers());
 
-        const Outcome<bool> refreshed = catalogue.refresh(3);
+        const Outcome<void> refreshed = catalogue.refresh(3);
         QVERIFY2(refreshed.ok(), qPrintable(refreshed.error()));
-        QVERIFY(refreshed.value());
         // Score 11, then 130; the two without replies keep their listed order.
         QCOMPARE(ips(catalogue.controller.servers()), QStringList({"127.0.0.3", "127.0.0.2", "127.0.0.1", "127.0.0.4"}));
         QCOMPARE(changed.count(), 1);
         QVERIFY(catalogue.controller.hasServers());
 
         // The on-demand refresh gets the start-up probe back: nothing is probed or announced.
-        const Outcome<bool> again = catalogue.refresh(2);
+        const Outcome<void> again = catalogue.refresh(2);
         QVERIFY2(again.ok(), qPrintable(again.error()));
         QCOMPARE(catalogue.runner.started().size(), 4);
         QCOMPARE(changed.count(), 1);
@@ -244,7 +243,7 @@ private Q_SLOTS:
 
         QSignalSpy changed(&catalogue.controller, &ServerController::serversChanged);
         catalogue.answer = decodeServerList(serverList.constData());
-        const Outcome<bool> refreshed = catalogue.refresh(2);
+        const Outcome<void> refreshed = catalogue.refresh(2);
         QVERIFY(!refreshed.ok());
         QVERIFY(!error.isEmpty());
         QCOMPARE(refreshed.error(), error);

@@ -1,6 +1,7 @@
 #include "SystemProxy.h"
 
-#include <QDebug>
+#include "core/LogCategories.h"
+
 
 namespace {
 
@@ -23,13 +24,13 @@ bool SystemProxy::apply(LocalProxyPorts ports)
         m_sessionBackendChosen = true;
     }
     if (!m_sessionBackend) {
-        qInfo() << "No known desktop: the system proxy stays as it is";
+        qCInfo(lcSystemProxy) << "No known desktop: the system proxy stays as it is";
         return false;
     }
     // A journal still here holds the user's values from before an earlier change: keep those.
     restore();
     if (m_journal.read().value_or(std::nullopt)) {
-        qWarning() << "The system proxy is left as it is: the earlier change could not be undone";
+        qCWarning(lcSystemProxy) << "The system proxy is left as it is: the earlier change could not be undone";
         return false;
     }
 
@@ -37,22 +38,22 @@ bool SystemProxy::apply(LocalProxyPorts ports)
     std::string error;
     const auto saved = m_sessionBackend->read(keysOf(entry.ours), error);
     if (!saved) {
-        qWarning().noquote() << "The system proxy is left as it is: cannot read it:" << text(error);
+        qCWarning(lcSystemProxy).noquote() << "The system proxy is left as it is: cannot read it:" << text(error);
         return false;
     }
     entry.saved = *saved;
     if (const auto written = m_journal.write(entry); !written) {
-        qWarning().noquote() << "The system proxy is left as it is:" << written.error();
+        qCWarning(lcSystemProxy).noquote() << "The system proxy is left as it is:" << written.error();
         return false;
     }
     if (const auto installed = m_loginEntry.install(); !installed)
-        qWarning().noquote() << "No restore at the next login:" << installed.error();
+        qCWarning(lcSystemProxy).noquote() << "No restore at the next login:" << installed.error();
     if (error = m_sessionBackend->write(entry.ours); !error.empty()) {
-        qWarning().noquote() << "Cannot set the system proxy:" << text(error);
+        qCWarning(lcSystemProxy).noquote() << "Cannot set the system proxy:" << text(error);
         restore();
         return false;
     }
-    qInfo().noquote() << "System proxy set through" << text(entry.backend);
+    qCInfo(lcSystemProxy).noquote() << "System proxy set through" << text(entry.backend);
     return true;
 }
 
@@ -62,7 +63,7 @@ void SystemProxy::restore()
     if (!journal) {
         const QString aside = m_journal.setAside();
         m_loginEntry.remove();
-        qWarning().noquote() << journal.error() << "- the proxy settings are left as they are; the journal is kept as"
+        qCWarning(lcSystemProxy).noquote() << journal.error() << "- the proxy settings are left as they are; the journal is kept as"
                              << (aside.isEmpty() ? m_journal.path() : aside);
         return;
     }
@@ -75,14 +76,14 @@ void SystemProxy::restore()
     if (!backend && (other = m_backends.named(entry.backend)))
         backend = other.get();
     if (!backend) {
-        qWarning().noquote() << "Cannot restore the proxy settings of" << text(entry.backend) << "here; the journal stays";
+        qCWarning(lcSystemProxy).noquote() << "Cannot restore the proxy settings of" << text(entry.backend) << "here; the journal stays";
         return;
     }
 
     std::string error;
     const auto current = backend->read(keysOf(entry.ours), error);
     if (!current) {
-        qWarning().noquote() << "Cannot restore the proxy settings, the journal stays:" << text(error);
+        qCWarning(lcSystemProxy).noquote() << "Cannot restore the proxy settings, the journal stays:" << text(error);
         return;
     }
     ProxyValues writeBack;
@@ -90,10 +91,10 @@ void SystemProxy::restore()
         if (current->at(key) == value) // a key the user changed since keeps their value
             writeBack[key] = entry.saved.at(key);
     if (error = backend->write(writeBack); !error.empty()) {
-        qWarning().noquote() << "Cannot restore the proxy settings, the journal stays:" << text(error);
+        qCWarning(lcSystemProxy).noquote() << "Cannot restore the proxy settings, the journal stays:" << text(error);
         return;
     }
     m_journal.remove();
     m_loginEntry.remove();
-    qInfo().noquote() << "System proxy restored through" << text(entry.backend);
+    qCInfo(lcSystemProxy).noquote() << "System proxy restored through" << text(entry.backend);
 }

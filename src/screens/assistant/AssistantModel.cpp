@@ -27,7 +27,7 @@ void AssistantModel::choose(Option option)
         AssistantFlows::runScenario(m_services, Scenarios::fastest());
         break;
     case MultiDevice:
-        m_services.navigator.openScreen(QStringLiteral("userCenter"), Navigator::Transition::Fade);
+        m_services.navigator.openScreen(Navigator::Screen::UserCenter, Navigator::Transition::Fade);
         break;
     }
 }

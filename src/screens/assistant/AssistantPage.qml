@@ -7,7 +7,6 @@ Rectangle {
     id: page
 
     property int navigatorId: 0
-    property string screenName
     readonly property bool isWideLayout: width > Theme.wideThreshold
 
     color: Theme.pageGrey

@@ -7,7 +7,6 @@ Rectangle {
     id: page
 
     property int navigatorId: 0
-    property string screenName
 
     color: Theme.pageGrey
 

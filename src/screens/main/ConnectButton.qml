@@ -7,14 +7,13 @@ import Tarnwick
 Item {
     id: button
 
-    // 0 disconnected, 1 connecting, 2 connected (the ConnectState order)
-    property int connectState: 0
+    property int connectState: VpnState.ConnectState.Disconnected
     property real side: 380
     signal tapped(int shownState)
 
-    readonly property bool connected: connectState === 2
-    readonly property string stateText: connectState === 2 ? qsTrId("main_pux_btn_connected")
-                                      : connectState === 1 ? qsTrId("main_pux_btn_connecting")
+    readonly property bool connected: connectState === VpnState.ConnectState.Connected
+    readonly property string stateText: connectState === VpnState.ConnectState.Connected ? qsTrId("main_pux_btn_connected")
+                                      : connectState === VpnState.ConnectState.Connecting ? qsTrId("main_pux_btn_connecting")
                                       : qsTrId("main_pux_btn_waiting")
     // Whether the window can be seen: the decorations move only then.
     property bool onScreen: true
@@ -109,7 +108,7 @@ Item {
     SequentialAnimation {
         id: bounce
         loops: Animation.Infinite
-        readonly property int period: button.connectState === 0 ? 1800 : 1000
+        readonly property int period: button.connectState === VpnState.ConnectState.Disconnected ? 1800 : 1000
 
         NumberAnimation {
             target: floating; property: "offset"
@@ -132,7 +131,7 @@ Item {
     // (It reads the state itself: a handler of the state's change may run before `connected` follows.)
     function updateBounce() {
         bounce.stop()
-        if (connectState !== 2 && onScreen)
+        if (connectState !== VpnState.ConnectState.Connected && onScreen)
             bounce.start()
     }
     onConnectStateChanged: updateBounce()

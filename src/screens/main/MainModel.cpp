@@ -49,9 +49,9 @@ QString MainModel::locationName() const
     return m_selection.selected().displayName();
 }
 
-int MainModel::connectState() const
+ConnectState MainModel::connectState() const
 {
-    return int(m_switch.state());
+    return m_switch.state();
 }
 
 bool MainModel::connected() const
@@ -59,9 +59,9 @@ bool MainModel::connected() const
     return m_switch.connected();
 }
 
-void MainModel::tap(int shownState)
+void MainModel::tap(ConnectState shownState)
 {
-    m_switch.press(ConnectState(shownState));
+    m_switch.press(shownState);
 }
 
 void MainModel::chooseLocation()
@@ -72,7 +72,7 @@ void MainModel::chooseLocation()
 QCoro::Task<> MainModel::pickLocationAndConnect()
 {
     const QPointer<MainModel> screen(this);
-    const QVariant picked = co_await m_navigator.openScreen(QStringLiteral("location"), Navigator::Transition::SlideFromBottom,
+    const QVariant picked = co_await m_navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom,
                                                            std::chrono::milliseconds(500));
     if (!screen || picked.metaType() != QMetaType::fromType<Address>())
         co_return; // left without a choice

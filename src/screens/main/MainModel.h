@@ -22,7 +22,7 @@ class MainModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int connectState READ connectState NOTIFY connectStateChanged)
+    Q_PROPERTY(VpnState::ConnectState connectState READ connectState NOTIFY connectStateChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY connectStateChanged)
     Q_PROPERTY(bool firstUse READ firstUse CONSTANT)
     Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY timeLeftTextChanged)
@@ -32,14 +32,14 @@ public:
     explicit MainModel(QObject *parent = nullptr);
     ~MainModel() override;
 
-    int connectState() const;
+    ConnectState connectState() const;
     bool connected() const;
     bool firstUse() const { return m_firstUse; }
     QString timeLeftText() const;
     QString locationName() const;
 
     /** The big button was tapped while it showed `shownState`. */
-    Q_INVOKABLE void tap(int shownState);
+    Q_INVOKABLE void tap(VpnState::ConnectState shownState);
     /** The location card was tapped. */
     Q_INVOKABLE void chooseLocation();
 

@@ -7,7 +7,6 @@ Rectangle {
     id: page
 
     property int navigatorId: 0
-    property string screenName
 
     readonly property bool isTall: height > Theme.tallThreshold
     readonly property real buttonSide: height > 1100 ? 580 : 380
@@ -21,7 +20,7 @@ Rectangle {
 
     MainModel {
         id: model
-        onSystemProxyHintRequested: Navigator.modal("notice", true, {
+        onSystemProxyHintRequested: Navigator.modal(Navigator.Notice, true, {
             title: qsTrId("system_proxy_manual_title"),
             message: qsTrId("system_proxy_manual_hint"),
             buttonText: qsTrId("system_proxy_manual_ok")
@@ -53,7 +52,7 @@ Rectangle {
                         objectName: "titleButton"
                         name: parent.text
                         description: qsTrId("title_what_you_want")
-                        onActivated: Navigator.open("assistant", Navigator.Fade, 500)
+                        onActivated: Navigator.open(Navigator.Assistant, Navigator.Fade, 500)
                     }
                 }
 
@@ -114,7 +113,7 @@ Rectangle {
                         frameRadius: 20
                         name: qsTrId("title_what_you_want")
                         description: qsTrId("main_what_help_tips")
-                        onActivated: Navigator.open("assistant", Navigator.Fade, 500)
+                        onActivated: Navigator.open(Navigator.Assistant, Navigator.Fade, 500)
                         onActiveFocusChanged: activeFocus ? helpTip.open() : helpTip.close()
                     }
                 }
@@ -133,7 +132,7 @@ Rectangle {
                     sourceSize: Qt.size(120, 120)
                     PressArea {
                         name: qsTrId("accessible_subscription")
-                        onActivated: Navigator.open("subscription", Navigator.SlideFromBottom, 500)
+                        onActivated: Navigator.open(Navigator.Subscription, Navigator.SlideFromBottom, 500)
                     }
                 }
                 Image {
@@ -145,7 +144,7 @@ Rectangle {
                     sourceSize: Qt.size(60, 60)
                     PressArea {
                         name: qsTrId("user_center_page_name")
-                        onActivated: Navigator.open("userCenter", Navigator.SlideFromRight, 500)
+                        onActivated: Navigator.open(Navigator.UserCenter, Navigator.SlideFromRight, 500)
                     }
                 }
             }

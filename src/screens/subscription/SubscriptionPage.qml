@@ -8,7 +8,6 @@ Rectangle {
     id: page
 
     property int navigatorId: 0
-    property string screenName
     readonly property bool isWideLayout: width > Theme.wideThreshold
     readonly property bool isTall: height > Theme.tallThreshold
 
@@ -25,7 +24,7 @@ Rectangle {
     Timer {
         interval: 0
         running: true
-        onTriggered: Navigator.modal("notice", true, {
+        onTriggered: Navigator.modal(Navigator.Notice, true, {
             title: qsTrId("subscription_platform_unsupported_title"),
             message: qsTrId("subscription_platform_unsupported_message"),
             buttonText: qsTrId("subscription_platform_unsupported_button_ok")

@@ -89,7 +89,7 @@ QCoro::Task<> UserCenterModel::signInThroughDialog()
     Navigator &navigator = m_navigator;
     const Translations &translations = m_translations;
     // The dialog closes with {"bindStatus"} after a sign-in, with nothing when dismissed.
-    const QVariant result = co_await navigator.showModal(QStringLiteral("signIn"));
+    const QVariant result = co_await navigator.showModal(Navigator::Screen::SignIn);
     if (!result.isValid())
         co_return;
     const QVariant bindStatus = result.toMap().value(QStringLiteral("bindStatus"));
@@ -115,7 +115,7 @@ QCoro::Task<int> UserCenterModel::confirm(QString titleKey, QString messageKey, 
                             {QStringLiteral("message"), m_translations.translate(messageKey)},
                             {QStringLiteral("firstText"), m_translations.translate(firstKey)},
                             {QStringLiteral("secondText"), m_translations.translate(secondKey)}};
-    const QVariant choice = co_await m_navigator.showModal(QStringLiteral("confirm"), true, texts);
+    const QVariant choice = co_await m_navigator.showModal(Navigator::Screen::Confirm, true, texts);
     co_return choice.isValid() ? choice.toInt() : -1;
 }
 
@@ -134,8 +134,7 @@ QCoro::Task<> UserCenterModel::confirmThenUnbind(QString uid)
     if (!unbound.ok())
         navigator.showToast(unbound.error());
     else
-        navigator.showToast(translations.translate(unbound.value() ? QStringLiteral("user_center_account_not_unBind_success")
-                                                                   : QStringLiteral("user_center_account_not_unBind_failed")));
+        navigator.showToast(translations.translate(QStringLiteral("user_center_account_not_unBind_success")));
 }
 
 void UserCenterModel::deleteAccount()

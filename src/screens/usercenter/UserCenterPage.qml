@@ -8,7 +8,6 @@ Rectangle {
     id: page
 
     property int navigatorId: 0
-    property string screenName
 
     color: Theme.pageGrey
 

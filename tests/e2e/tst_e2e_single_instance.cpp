@@ -129,4 +129,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestSingleInstanceE2e)
-#include "tst_single_instance_e2e.moc"
+#include "tst_e2e_single_instance.moc"

@@ -157,4 +157,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestSoak)
-#include "tst_soak_e2e.moc"
+#include "tst_e2e_soak.moc"

@@ -207,4 +207,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestServiceFaults)
-#include "tst_service_faults_e2e.moc"
+#include "tst_e2e_service_faults.moc"

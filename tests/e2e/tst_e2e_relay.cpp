@@ -338,4 +338,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestRelay)
-#include "tst_relay_e2e.moc"
+#include "tst_e2e_relay.moc"

@@ -234,4 +234,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestChannelSafety)
-#include "tst_channel_safety_e2e.moc"
+#include "tst_e2e_channel_safety.moc"

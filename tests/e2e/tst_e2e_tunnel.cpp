@@ -1,4 +1,5 @@
 #include "TunnelFixture.h"
+#include "support/Await.h"
 
 #include "core/Delays.h"
 #include "tunnel/TunnelConfig.h"
@@ -41,16 +42,6 @@ QByteArray randomBody(qsizetype size)
     QRandomGenerator generator(42);
     generator.fillRange(reinterpret_cast<quint32 *>(body.data()), size / 4);
     return body;
-}
-
-/** Waits for an operation whose value type cannot be default-constructed. */
-template<typename T>
-Outcome<T> awaitOutcome(QCoro::Task<Outcome<T>> task)
-{
-    std::optional<Outcome<T>> result;
-    const auto wait = [&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); };
-    QCoro::waitFor(wait());
-    return std::move(*result);
 }
 
 /** Sends bytes to a local proxy and returns what comes back before it closes (or 3 s pass). */
@@ -163,14 +154,14 @@ private Q_SLOTS:
         m_bridge = std::make_unique<VpnBridge>(VpnEndpoint{socket, {}}, m_texts);
         connect(m_bridge.get(), &VpnBridge::statusEvent, this, [this](const StatusEvent &event) { m_events.append(event); });
         QDeadlineTimer deadline(5000);
-        while (!awaitOutcome(m_bridge->getStatus()).ok() && !deadline.hasExpired())
+        while (!await(m_bridge->getStatus()).ok() && !deadline.hasExpired())
             QTest::qWait(50);
     }
 
     void cleanup()
     {
         Clock::setSource({});
-        QCoro::waitFor(m_bridge->stop());
+        await(m_bridge->stop());
     }
 
     void cleanupTestCase()
@@ -207,7 +198,7 @@ private Q_SLOTS:
         QVERIFY2(request.startsWith("GET /file?x=1 HTTP/1.1\r\n"), request.constData());
         QVERIFY2(!request.contains("Proxy-Connection"), request.constData());
 
-        const auto status = awaitOutcome(m_bridge->getStatus());
+        const auto status = await(m_bridge->getStatus());
         QVERIFY(status.ok());
         QCOMPARE(status->status, VpnStatus::Connected);
     }
@@ -315,7 +306,7 @@ private Q_SLOTS:
         const StatusEvent settled = startAndSettle(config);
         QCOMPARE(settled.status, VpnStatus::Disconnected);
         QVERIFY2(settled.error && settled.error->startsWith(error), qPrintable(settled.error.value_or("(none)")));
-        const auto status = awaitOutcome(m_bridge->getStatus());
+        const auto status = await(m_bridge->getStatus());
         QVERIFY(status.ok());
         QCOMPARE(status.value(), settled);
         // A refused tunnel leaves nothing open and carried nothing.
@@ -329,7 +320,7 @@ private Q_SLOTS:
         QString config = configFor(m_relayPort);
         config.replace(QStringLiteral("smart_proxy: false\n"), QStringLiteral("smart_proxy: false\nextra: \"1\"\n"));
         m_events.clear();
-        const auto started = QCoro::waitFor(m_bridge->start(config));
+        const auto started = await(m_bridge->start(config));
         QVERIFY(started.refusedByService);
         QCOMPARE(started.error, QStringLiteral("Invalid tunnel configuration: expected 9 lines, found 10"));
         QVERIFY(m_events.isEmpty());
@@ -340,7 +331,7 @@ private Q_SLOTS:
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::LocalHost, socksPort));
         m_events.clear();
-        const auto started = QCoro::waitFor(m_bridge->start(configFor(m_relayPort)));
+        const auto started = await(m_bridge->start(configFor(m_relayPort)));
         QVERIFY(started.refusedByService);
         QCOMPARE(started.error, QStringLiteral("Port 10801 is already in use"));
         QVERIFY(waitForEvent(VpnStatus::Disconnected));
@@ -535,12 +526,12 @@ private Q_SLOTS:
 
         // Every connected client hears of the change, not only the one that asked.
         VpnBridge onlooker(VpnEndpoint{m_dir.filePath(QStringLiteral("vpn_plugin")), {}}, m_texts);
-        QVERIFY(awaitOutcome(onlooker.getStatus()).ok());
+        QVERIFY(await(onlooker.getStatus()).ok());
         QList<StatusEvent> seenByOnlooker;
         connect(&onlooker, &VpnBridge::statusEvent, this, [&seenByOnlooker](const StatusEvent &event) { seenByOnlooker.append(event); });
 
         m_events.clear();
-        QVERIFY(QCoro::waitFor(m_bridge->stop()).ok());
+        QVERIFY(await(m_bridge->stop()).ok());
         QVERIFY(waitForEvent(VpnStatus::Disconnected));
         QCOMPARE(m_events.last().error, std::nullopt);
         const QList<StatusEvent> expected{StatusEvent{VpnStatus::Disconnected, std::nullopt}};
@@ -615,7 +606,7 @@ private Q_SLOTS:
         QVERIFY(rogue.waitForConnected(2000));
         rogue.write(bytes);
         QVERIFY(rogue.waitForDisconnected(3000));
-        QVERIFY(awaitOutcome(m_bridge->getStatus()).ok());
+        QVERIFY(await(m_bridge->getStatus()).ok());
     }
 
     void theChannelBelongsToTheFirstServiceAndOutlivesAKilledOne()
@@ -626,7 +617,7 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(5000));
         QCOMPARE(second.exitCode(), 1);
         QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains("already running"));
-        QVERIFY(awaitOutcome(m_bridge->getStatus()).ok());
+        QVERIFY(await(m_bridge->getStatus()).ok());
 
         // The socket file of a killed service is taken over by the next one.
         const QString socket = m_dir.filePath(QStringLiteral("other_channel"));
@@ -636,7 +627,7 @@ private Q_SLOTS:
             VpnBridge bridge(VpnEndpoint{socket, {}}, m_texts);
             QDeadlineTimer deadline(5000);
             bool answered = false;
-            while (!(answered = awaitOutcome(bridge.getStatus()).ok()) && !deadline.hasExpired())
+            while (!(answered = await(bridge.getStatus()).ok()) && !deadline.hasExpired())
                 QTest::qWait(50);
             QVERIFY(answered);
             QVERIFY(QFileInfo(socket).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
@@ -674,4 +665,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestTunnelEndToEnd)
-#include "tst_tunnel_e2e.moc"
+#include "tst_e2e_tunnel.moc"
