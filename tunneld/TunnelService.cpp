@@ -1,7 +1,7 @@
 #include "TunnelService.h"
 
 #include "systemproxy/SystemProxy.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <QDebug>
 #include <QPointer>

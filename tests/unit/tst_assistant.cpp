@@ -1,4 +1,4 @@
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "assistant/AssistantFlows.h"
 #include "assistant/ScenarioDialog.h"
 #include "assistant/Scenarios.h"
@@ -9,7 +9,7 @@
 #include "support/Await.h"
 #include "support/ClientFixture.h"
 #include "support/FakePingRunner.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 
 #include <QSignalSpy>
 #include <QTest>

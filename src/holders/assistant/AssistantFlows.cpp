@@ -1,13 +1,13 @@
 #include "AssistantFlows.h"
 
 #include "ScenarioDialog.h"
-#include "app/Navigator.h"
+#include "connection/ConnectionController.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 #include "links/UrlOpener.h"
+#include "navigation/Navigator.h"
 #include "servers/ServerController.h"
-#include "tunnel/ConnectionController.h"
 
 #include <exception>
 

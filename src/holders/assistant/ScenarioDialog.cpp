@@ -1,7 +1,7 @@
 #include "ScenarioDialog.h"
 
-#include "app/Navigator.h"
 #include "i18n/Translations.h"
+#include "navigation/Navigator.h"
 
 #include <QJSEngine>
 

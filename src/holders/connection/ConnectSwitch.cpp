@@ -1,7 +1,7 @@
 #include "ConnectSwitch.h"
 
-#include "app/Navigator.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
+#include "navigation/Navigator.h"
 #include "tunnel/VpnBridge.h"
 
 ConnectSwitch::ConnectSwitch(VpnBridge &bridge, ConnectionController &connection, Navigator &navigator, QObject *parent)

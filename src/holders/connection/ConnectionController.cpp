@@ -1,14 +1,14 @@
 #include "ConnectionController.h"
 
-#include "TunnelConfig.h"
-#include "VpnBridge.h"
 #include "account/SubscriptionController.h"
 #include "core/Delays.h"
+#include "core/TunnelConfig.h"
 #include "device/DeviceIdentifierManager.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
+#include "tunnel/VpnBridge.h"
 
 using namespace std::chrono_literals;
 

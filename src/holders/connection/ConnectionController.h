@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VpnStatus.h"
 #include "api/Address.h"
 #include "core/Outcome.h"
+#include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,19 +1,18 @@
 #include "Links.h"
 
-#include "app/Navigator.h"
 #include "core/Profile.h"
 #include "device/DeviceIdentifierManager.h"
 #include "i18n/Translations.h"
 #include "links/UrlOpener.h"
 
 Links::Links(const Profile &profile, UrlOpener &opener, Translations &translations, DeviceIdentifierManager &devices,
-             Navigator &navigator, QString version, QObject *parent)
+             NoticeShower showNotice, QString version, QObject *parent)
     : QObject(parent),
       m_profile(profile),
       m_opener(opener),
       m_translations(translations),
       m_devices(devices),
-      m_navigator(navigator),
+      m_showNotice(std::move(showNotice)),
       m_version(std::move(version))
 {
 }
@@ -62,7 +61,7 @@ QCoro::Task<> Links::sendFeedback()
     if (co_await m_opener.canOpen(mail))
         co_await m_opener.open(mail, UrlOpener::Mode::PlatformDefault);
     else
-        m_navigator.showErrorNotice(m_translations.translate(QStringLiteral("feedback_open_email_failed")));
+        m_showNotice(m_translations.translate(QStringLiteral("feedback_open_email_failed")));
 }
 
 QCoro::QmlTask Links::sendFeedbackMail()

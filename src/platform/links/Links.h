@@ -5,8 +5,9 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
+
 class DeviceIdentifierManager;
-class Navigator;
 class Translations;
 class UrlOpener;
 struct Profile;
@@ -20,8 +21,11 @@ class Links : public QObject
     Q_OBJECT
 
 public:
+    /** Shows the user a failure that has no screen of its own; the interface decides how. */
+    using NoticeShower = std::function<void(const QString &text)>;
+
     Links(const Profile &profile, UrlOpener &opener, Translations &translations, DeviceIdentifierManager &devices,
-          Navigator &navigator, QString version, QObject *parent = nullptr);
+          NoticeShower showNotice, QString version, QObject *parent = nullptr);
 
     Q_INVOKABLE QCoro::QmlTask openTermsPage();
     Q_INVOKABLE QCoro::QmlTask openPrivacyPage();
@@ -42,6 +46,6 @@ private:
     UrlOpener &m_opener;
     Translations &m_translations;
     DeviceIdentifierManager &m_devices;
-    Navigator &m_navigator;
+    NoticeShower m_showNotice;
     QString m_version;
 };

@@ -3,9 +3,8 @@
 #include "account/AccountController.h"
 #include "account/SubscriptionController.h"
 #include "api/ServerApi.h"
-#include "app/Navigator.h"
-#include "screens/main/ConnectSwitch.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
+#include "connection/ConnectSwitch.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
 #include "device/DeviceIdentifierManager.h"
@@ -15,6 +14,7 @@
 #include "i18n/Translations.h"
 #include "links/Links.h"
 #include "links/UrlOpener.h"
+#include "navigation/Navigator.h"
 #include "servers/ProcessPingRunner.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
@@ -60,7 +60,8 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService), translations));
     auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
-    registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, navigator, parts.version));
+    const auto showNotice = [&navigator](const QString &text) { navigator.showErrorNotice(text); };
+    registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, showNotice, parts.version));
 
     // The state holders, in the order in which they may look each other up.
     auto &selection = registry.add(std::make_unique<SelectedServerController>(settings));

@@ -2,11 +2,11 @@
 
 #include "account/AccountController.h"
 #include "account/SubscriptionController.h"
-#include "app/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
+#include "navigation/Navigator.h"
 #include "servers/ServerController.h"
 
 #include <QPointer>

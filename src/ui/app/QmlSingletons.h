@@ -1,10 +1,10 @@
 #pragma once
 
 #include "account/AccountController.h"
-#include "app/Navigator.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 #include "links/Links.h"
+#include "navigation/Navigator.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

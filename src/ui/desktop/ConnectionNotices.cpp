@@ -2,9 +2,9 @@
 
 #include "Notifier.h"
 #include "account/SubscriptionController.h"
+#include "connection/ConnectionController.h"
 #include "i18n/Translations.h"
 #include "servers/SelectedServerController.h"
-#include "tunnel/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
 
 ConnectionNotices::ConnectionNotices(VpnBridge &bridge, const ConnectionController &connection,

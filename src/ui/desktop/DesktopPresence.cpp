@@ -4,12 +4,12 @@
 #include "DesktopEntry.h"
 #include "TrayIcon.h"
 #include "account/SubscriptionController.h"
+#include "connection/ConnectionController.h"
+#include "connection/ConnectSwitch.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
-#include "screens/main/ConnectSwitch.h"
 #include "servers/SelectedServerController.h"
-#include "tunnel/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QCoreApplication>

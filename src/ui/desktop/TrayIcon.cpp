@@ -2,9 +2,9 @@
 
 #include "DesktopEntry.h"
 #include "LaunchAtLogin.h"
+#include "connection/ConnectSwitch.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
-#include "screens/main/ConnectSwitch.h"
 #include "servers/SelectedServerController.h"
 
 #include <QTimer>

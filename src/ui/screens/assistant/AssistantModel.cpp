@@ -1,9 +1,9 @@
 #include "AssistantModel.h"
 
 #include "api/LanguageHeaderStage.h"
-#include "app/Navigator.h"
 #include "assistant/Scenarios.h"
 #include "core/Profile.h"
+#include "navigation/Navigator.h"
 
 AssistantModel::AssistantModel(QObject *parent) : QObject(parent), m_services(AssistantServices::fromRegistry()) {}
 

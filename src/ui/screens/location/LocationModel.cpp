@@ -1,8 +1,8 @@
 #include "LocationModel.h"
 
-#include "app/Navigator.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
+#include "navigation/Navigator.h"
 #include "servers/ServerController.h"
 #include "servers/ServerListModel.h"
 

@@ -1,12 +1,12 @@
 #include "MainModel.h"
 
-#include "ConnectSwitch.h"
 #include "account/SubscriptionController.h"
-#include "app/Navigator.h"
+#include "connection/ConnectionController.h"
+#include "connection/ConnectSwitch.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
+#include "navigation/Navigator.h"
 #include "servers/SelectedServerController.h"
-#include "tunnel/ConnectionController.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #include "SignInModel.h"
 
 #include "account/AccountController.h"
-#include "app/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
+#include "navigation/Navigator.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "UserCenterModel.h"
 
 #include "account/AccountController.h"
-#include "app/Navigator.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
+#include "navigation/Navigator.h"
 
 #include <QDateTime>
 
