@@ -38,7 +38,7 @@ ModalDialog {
                     text: modelData
                     textFormat: Text.PlainText
                     font.pixelSize: 14
-                    color: "#424242"
+                    color: Theme.bodyText
                     wrapMode: Text.Wrap
                 }
             }

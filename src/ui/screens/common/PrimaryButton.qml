@@ -21,7 +21,7 @@ Button {
     contentItem: Text {
         text: button.text
         font: button.font
-        color: button.grey ? "#212121" : "white"
+        color: button.grey ? Theme.strongText : "white"
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -29,7 +29,7 @@ Button {
     }
     background: Rectangle {
         radius: 10
-        color: button.grey ? "#E0E0E0" : Theme.primary
+        color: button.grey ? Theme.neutralSurface : Theme.primary
         opacity: button.down ? 0.8 : 1
         border.width: button.visualFocus ? 3 : 0
         border.color: Theme.focus

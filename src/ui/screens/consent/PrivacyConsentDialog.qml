@@ -48,7 +48,7 @@ ModalDialog {
                     width: parent.width
                     text: qsTrId("private_content")
                     font.pixelSize: 13
-                    color: "#757575"
+                    color: Theme.finePrint
                     lineHeight: 1.4
                     wrapMode: Text.Wrap
                 }
@@ -56,7 +56,7 @@ ModalDialog {
                     Text {
                         text: qsTrId("private_read_more")
                         font.pixelSize: 13
-                        color: "#757575"
+                        color: Theme.finePrint
                     }
                     Text {
                         objectName: "privacyPolicyLink"

@@ -64,7 +64,7 @@ Rectangle {
                 text: averageRtt + " ms"
                 textFormat: Text.PlainText
                 font.pixelSize: 14
-                color: "#616161"
+                color: Theme.mutedText
             }
             PressArea {
                 frameRadius: 12

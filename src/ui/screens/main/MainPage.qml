@@ -168,7 +168,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: qsTrId("main_time_left") + ": " + model.timeLeftText
             font.pixelSize: 16
-            color: "#424242"
+            color: Theme.bodyText
         }
 
         Item { width: 1; height: 12 }
@@ -181,7 +181,7 @@ Rectangle {
             height: 56
             radius: 12
             color: "white"
-            border.color: "#E0E0E0"
+            border.color: Theme.cardBorder
 
             Row {
                 anchors.fill: parent
@@ -203,7 +203,7 @@ Rectangle {
                     // Points toward the trailing end, where the list comes from.
                     text: Theme.rightToLeft ? "\u2039" : "\u203A"
                     font.pixelSize: 24
-                    color: "#9E9E9E"
+                    color: Theme.inactive
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.ignored: true
                 }

@@ -68,9 +68,9 @@ Row {
             EnterKey.type: index < codeInput.length - 1 ? Qt.EnterKeyNext : Qt.EnterKeyDone
             background: Rectangle {
                 radius: 8
-                color: "#F5F5F5"
+                color: Theme.fieldFill
                 border.width: box.activeFocus ? 2 : 1
-                border.color: box.activeFocus ? Theme.primary : "#BDBDBD"
+                border.color: box.activeFocus ? Theme.primary : Theme.fieldBorder
             }
 
             onActiveFocusChanged: if (activeFocus) selectAll()

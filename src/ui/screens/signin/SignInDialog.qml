@@ -81,7 +81,7 @@ ModalDialog {
                         radius: 8
                         border.width: emailField.activeFocus ? 2 : 1
                         border.color: signIn.emailFormatError ? Theme.alert
-                                    : emailField.activeFocus ? Theme.primary : "#BDBDBD"
+                                    : emailField.activeFocus ? Theme.primary : Theme.fieldBorder
                     }
                 }
                 Text {

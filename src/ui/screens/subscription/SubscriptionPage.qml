@@ -99,8 +99,8 @@ Rectangle {
                     anchors.fill: parent
                     anchors.margins: 6
                     radius: 12
-                    color: "#F5F7FA"
-                    border.color: "#E0E0E0"
+                    color: Theme.quietCard
+                    border.color: Theme.cardBorder
 
                     Column {
                         anchors.fill: parent
@@ -119,8 +119,8 @@ Rectangle {
                         Row {
                             width: parent.width
                             spacing: 4
-                            Text { text: "\u25C6"; font.pixelSize: 11; color: "#9E9E9E" }
-                            Text { text: slot.modelData.caption; font.pixelSize: 12; color: "#9E9E9E" }
+                            Text { text: "\u25C6"; font.pixelSize: 11; color: Theme.inactive }
+                            Text { text: slot.modelData.caption; font.pixelSize: 12; color: Theme.inactive }
                         }
                         Text {
                             objectName: "featureStars" + slot.index
@@ -128,13 +128,13 @@ Rectangle {
                             horizontalAlignment: Text.AlignLeft
                             text: "\u2605".repeat(slot.modelData.rating) + "\u2606".repeat(5 - slot.modelData.rating)
                             font.pixelSize: 18
-                            color: "#FFB300"
+                            color: Theme.rating
                         }
                         Text {
                             width: parent.width
                             text: slot.modelData.comment
                             font.pixelSize: 13
-                            color: "#424242"
+                            color: Theme.bodyText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight

@@ -85,7 +85,7 @@ Rectangle {
                     width: parent.width
                     height: 108
                     radius: 16
-                    color: "#E0E0E0"
+                    color: Theme.neutralSurface
                     opacity: center.signedIn ? 0 : 1
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 500 } }
@@ -101,7 +101,7 @@ Rectangle {
                                 width: 52
                                 height: 52
                                 radius: 26
-                                color: "#9E9E9E"
+                                color: Theme.inactive
                                 Image {
                                     anchors.centerIn: parent
                                     width: 32
@@ -115,7 +115,7 @@ Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: qsTrId("user_center_account_not_sing_in")
                                 font.pixelSize: 12
-                                color: "#616161"
+                                color: Theme.mutedText
                             }
                         }
                         Text {
@@ -123,7 +123,7 @@ Rectangle {
                             width: signedOutCard.width - 140
                             text: qsTrId("user_center_account_sign_in_to_share")
                             font.pixelSize: 15
-                            color: "#424242"
+                            color: Theme.bodyText
                             wrapMode: Text.Wrap
                         }
                     }
@@ -186,7 +186,7 @@ Rectangle {
                                     width: badge.implicitWidth + 12
                                     height: 20
                                     radius: 10
-                                    color: center.account.subscribed ? "#FFC107" : "#90CAF9"
+                                    color: center.account.subscribed ? Theme.subscriberBadge : Theme.freeBadge
                                     Text {
                                         id: badge
                                         objectName: "subscriptionBadge"
@@ -194,7 +194,7 @@ Rectangle {
                                         text: center.account.subscribed ? "VIP" : "not Sub"
                                         font.pixelSize: 11
                                         font.bold: true
-                                        color: "#1B2A4E"
+                                        color: Theme.badgeText
                                     }
                                 }
                             }
@@ -222,7 +222,7 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font.pixelSize: 13
-                                color: "#E3F2FD"
+                                color: Theme.onAccountCard
                             }
                             Text {
                                 objectName: "accountExpiry"
@@ -230,7 +230,7 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 text: qsTrId("main_time_left") + ": " + (center.account.expiryText || "")
                                 font.pixelSize: 13
-                                color: "#E3F2FD"
+                                color: Theme.onAccountCard
                             }
                         }
                     }
@@ -276,8 +276,8 @@ Rectangle {
                                         height: 40
                                         radius: 20
                                         gradient: Gradient {
-                                            GradientStop { position: 0; color: center.signedIn ? "#64B5F6" : "#BDBDBD" }
-                                            GradientStop { position: 1; color: center.signedIn ? "#1976D2" : "#9E9E9E" }
+                                            GradientStop { position: 0; color: center.signedIn ? Theme.accountCardTop : Theme.inactiveLight }
+                                            GradientStop { position: 1; color: center.signedIn ? Theme.accountCardBottom : Theme.inactive }
                                         }
                                         Image {
                                             anchors.centerIn: parent
@@ -301,7 +301,7 @@ Rectangle {
                                             anchors.left: parent.left
                                             spacing: 6
                                             readonly property color statusColor:
-                                                modelData.status === "subscribing" ? "#43A047" : "#9E9E9E"
+                                                modelData.status === "subscribing" ? Theme.success : Theme.inactive
                                             Rectangle {
                                                 anchors.verticalCenter: parent.verticalCenter
                                                 width: 8
@@ -339,7 +339,7 @@ Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: parent.width - 32
                                     height: 1
-                                    color: "#EEEEEE"
+                                    color: Theme.divider
                                 }
                             }
                         }
