@@ -1,3 +1,4 @@
+#include "api/ApiClient.h"
 #include "navigation/Navigator.h"
 #include "assistant/AssistantFlows.h"
 #include "assistant/ScenarioDialog.h"
@@ -50,7 +51,8 @@ struct AssistantRig
     ServerController catalogue{[this]() -> QCoro::Task<Outcome<QList<Address>>> { co_return Outcome<QList<Address>>(listed); },
                                runner, Registry::instance().get<Translations>()};
     AssistantServices services{catalogue, Registry::instance().get<ConnectionController>(), Registry::instance().get<Navigator>(),
-                               Registry::instance().get<Translations>(), Registry::instance().get<UrlOpener>()};
+                               Registry::instance().get<Translations>(), Registry::instance().get<UrlOpener>(),
+                               &ApiClient::languageTag};
 };
 
 } // namespace

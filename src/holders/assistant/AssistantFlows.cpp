@@ -1,6 +1,7 @@
 #include "AssistantFlows.h"
 
 #include "ScenarioDialog.h"
+#include "api/ApiClient.h"
 #include "connection/ConnectionController.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
@@ -97,7 +98,8 @@ AssistantServices AssistantServices::fromRegistry()
 {
     Registry &registry = Registry::instance();
     return AssistantServices{registry.get<ServerController>(), registry.get<ConnectionController>(),
-                             registry.get<Navigator>(), registry.get<Translations>(), registry.get<UrlOpener>()};
+                             registry.get<Navigator>(), registry.get<Translations>(), registry.get<UrlOpener>(),
+                             &ApiClient::languageTag};
 }
 
 namespace AssistantFlows {

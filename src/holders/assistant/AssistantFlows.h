@@ -28,6 +28,8 @@ struct AssistantServices
     Navigator &navigator;
     const Translations &translations;
     UrlOpener &urlOpener;
+    /** The user's language and country as the service names them ("fr_FR"); the country tells which servers are abroad. */
+    std::function<QString()> languageTag;
 
     static AssistantServices fromRegistry();
 };

@@ -22,6 +22,13 @@ void SelectedServerController::selectServer(const Address &address)
     m_settings.setPerAddress(m_selected.toJsonText());
 }
 
+bool SelectedServerController::takeFirstUse()
+{
+    const bool firstUse = m_settings.isFirstUse().value_or(true);
+    m_settings.setFirstUse(false);
+    return firstUse;
+}
+
 void SelectedServerController::restoreSelection()
 {
     const auto fail = [](const QString &error) { qWarning().noquote() << "Error parsing server address: " + error; };

@@ -25,6 +25,11 @@ public:
     void selectServer(const Address &address);
     /** Reads the saved selection; an unreadable one is logged and the automatic entry stays. */
     void restoreSelection();
+    /**
+     * Whether the user has not yet been shown where to choose ("isFirstUse"; absent or unreadable
+     * counts as true); marks it shown without waiting for the write.
+     */
+    bool takeFirstUse();
 
 Q_SIGNALS:
     void selectedChanged();

@@ -1,6 +1,5 @@
 #include "AssistantModel.h"
 
-#include "api/LanguageHeaderStage.h"
 #include "assistant/Scenarios.h"
 #include "core/Profile.h"
 #include "navigation/Navigator.h"
@@ -9,16 +8,15 @@ AssistantModel::AssistantModel(QObject *parent) : QObject(parent), m_services(As
 
 void AssistantModel::choose(Option option)
 {
-    // The language tag that service requests carry names the user's country.
     switch (option) {
     case PrivacyProtection:
-        AssistantFlows::runScenario(m_services, Scenarios::privacyProtection(LanguageHeaderStage::languageTag()));
+        AssistantFlows::runScenario(m_services, Scenarios::privacyProtection(m_services.languageTag()));
         break;
     case UkStreaming:
         AssistantFlows::runScenario(m_services, Scenarios::ukStreaming(m_services, Profile::builtIn().ukStreamingPage));
         break;
     case WithoutIdLeak:
-        AssistantFlows::runScenario(m_services, Scenarios::withoutIdLeak(LanguageHeaderStage::languageTag()));
+        AssistantFlows::runScenario(m_services, Scenarios::withoutIdLeak(m_services.languageTag()));
         break;
     case Travel:
         AssistantFlows::pickAndConnect(m_services);

@@ -4,7 +4,6 @@
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
 #include "core/Registry.h"
-#include "device/SettingsStore.h"
 #include "navigation/Navigator.h"
 #include "servers/SelectedServerController.h"
 
@@ -18,9 +17,7 @@ MainModel::MainModel(QObject *parent)
       m_subscription(Registry::instance().get<SubscriptionController>()),
       m_connection(Registry::instance().get<ConnectionController>())
 {
-    SettingsStore &settings = Registry::instance().get<SettingsStore>();
-    m_firstUse = settings.isFirstUse().value_or(true);
-    settings.setFirstUse(false);
+    m_firstUse = m_selection.takeFirstUse();
 
     connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainModel::timeLeftTextChanged);
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainModel::locationNameChanged);
