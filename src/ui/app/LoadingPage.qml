@@ -10,7 +10,7 @@ Rectangle {
 
     color: "white"
 
-    LoadingModel {
+    LoadingScreenLogic {
         id: model
     }
 

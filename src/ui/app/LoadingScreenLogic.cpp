@@ -1,4 +1,4 @@
-#include "LoadingModel.h"
+#include "LoadingScreenLogic.h"
 
 #include "account/AccountController.h"
 #include "account/SubscriptionController.h"
@@ -23,17 +23,17 @@ QStringList loadingLabels()
 }
 } // namespace
 
-LoadingModel::LoadingModel(QObject *parent)
+LoadingScreenLogic::LoadingScreenLogic(QObject *parent)
     : QObject(parent),
       m_navigator(Registry::instance().get<Navigator>()),
       m_settings(Registry::instance().get<SettingsStore>()),
       m_labels(loadingLabels())
 {
     m_timer.setInterval(Delays::scaled(1000ms));
-    connect(&m_timer, &QTimer::timeout, this, &LoadingModel::advance);
+    connect(&m_timer, &QTimer::timeout, this, &LoadingScreenLogic::advance);
 }
 
-void LoadingModel::pageShown()
+void LoadingScreenLogic::pageShown()
 {
     if (m_settings.isFirstUse().value_or(true))
         askConsentThenLoad();
@@ -41,16 +41,16 @@ void LoadingModel::pageShown()
         startLoading();
 }
 
-QCoro::Task<> LoadingModel::askConsentThenLoad()
+QCoro::Task<> LoadingScreenLogic::askConsentThenLoad()
 {
     // The dialog closes with true once the user has agreed; it cannot be dismissed otherwise.
-    const QPointer<LoadingModel> page(this);
+    const QPointer<LoadingScreenLogic> page(this);
     const QVariant agreed = co_await m_navigator.showModal(QStringLiteral("consent"), false);
     if (page && agreed.toBool())
         startLoading();
 }
 
-void LoadingModel::startLoading()
+void LoadingScreenLogic::startLoading()
 {
     if (m_timer.isActive())
         return;
@@ -64,7 +64,7 @@ void LoadingModel::startLoading()
     Q_EMIT loadingChanged();
 }
 
-void LoadingModel::advance()
+void LoadingScreenLogic::advance()
 {
     if (m_step < m_labels.size() - 1) {
         ++m_step;

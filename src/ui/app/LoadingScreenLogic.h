@@ -14,7 +14,7 @@ class SettingsStore;
  * background loading, steps through its three labels one second apart and hands over to the
  * main screen three seconds after loading began.
  */
-class LoadingModel : public QObject
+class LoadingScreenLogic : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +22,7 @@ class LoadingModel : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
-    explicit LoadingModel(QObject *parent = nullptr);
+    explicit LoadingScreenLogic(QObject *parent = nullptr);
 
     QString label() const { return m_labels.value(m_step); }
     bool loading() const { return m_timer.isActive(); }

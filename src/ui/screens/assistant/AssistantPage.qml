@@ -12,17 +12,17 @@ Rectangle {
 
     color: Theme.pageGrey
 
-    AssistantModel {
+    AssistantScreenLogic {
         id: assistant
     }
 
     readonly property var options: [
-        { icon: "card.svg", label: "what_you_want_option_privacy_protection", option: AssistantModel.PrivacyProtection },
-        { icon: "video.svg", label: "what_you_want_option_watch_uk_programs", option: AssistantModel.UkStreaming },
-        { icon: "private.svg", label: "what_you_want_option_remove_verification", option: AssistantModel.WithoutIdLeak },
-        { icon: "map.svg", label: "what_you_want_option_travel_home_env", option: AssistantModel.Travel },
-        { icon: "lighthouse.svg", label: "what_you_want_option_fastest_speed", option: AssistantModel.Fastest },
-        { icon: "pc.svg", label: "what_you_want_option_multi_device", option: AssistantModel.MultiDevice }
+        { icon: "card.svg", label: "what_you_want_option_privacy_protection", option: AssistantScreenLogic.PrivacyProtection },
+        { icon: "video.svg", label: "what_you_want_option_watch_uk_programs", option: AssistantScreenLogic.UkStreaming },
+        { icon: "private.svg", label: "what_you_want_option_remove_verification", option: AssistantScreenLogic.WithoutIdLeak },
+        { icon: "map.svg", label: "what_you_want_option_travel_home_env", option: AssistantScreenLogic.Travel },
+        { icon: "lighthouse.svg", label: "what_you_want_option_fastest_speed", option: AssistantScreenLogic.Fastest },
+        { icon: "pc.svg", label: "what_you_want_option_multi_device", option: AssistantScreenLogic.MultiDevice }
     ]
 
     Rectangle {

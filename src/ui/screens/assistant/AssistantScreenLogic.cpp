@@ -1,12 +1,12 @@
-#include "AssistantModel.h"
+#include "AssistantScreenLogic.h"
 
 #include "assistant/Scenarios.h"
 #include "core/Profile.h"
 #include "navigation/Navigator.h"
 
-AssistantModel::AssistantModel(QObject *parent) : QObject(parent), m_services(AssistantServices::fromRegistry()) {}
+AssistantScreenLogic::AssistantScreenLogic(QObject *parent) : QObject(parent), m_services(AssistantServices::fromRegistry()) {}
 
-void AssistantModel::choose(Option option)
+void AssistantScreenLogic::choose(Option option)
 {
     switch (option) {
     case PrivacyProtection:

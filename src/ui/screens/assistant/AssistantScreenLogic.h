@@ -7,9 +7,9 @@
 
 /**
  * @brief The assistant screen's logic: each option's tap starts its flow and returns at once.
- * The flows hold nothing of this model, so they run on after the screen is left.
+ * The flows hold nothing of this object, so they run on after the screen is left.
  */
-class AssistantModel : public QObject
+class AssistantScreenLogic : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,9 +26,9 @@ public:
     };
     Q_ENUM(Option)
 
-    explicit AssistantModel(QObject *parent = nullptr);
+    explicit AssistantScreenLogic(QObject *parent = nullptr);
 
-    Q_INVOKABLE void choose(AssistantModel::Option option);
+    Q_INVOKABLE void choose(AssistantScreenLogic::Option option);
 
 private:
     AssistantServices m_services;

@@ -11,7 +11,7 @@ Rectangle {
 
     color: Theme.pageGrey
 
-    LocationModel {
+    LocationScreenLogic {
         id: model
     }
 

@@ -1,4 +1,4 @@
-#include "LocationModel.h"
+#include "LocationScreenLogic.h"
 
 #include "core/Registry.h"
 #include "i18n/Translations.h"
@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-LocationModel::LocationModel(QObject *parent)
+LocationScreenLogic::LocationScreenLogic(QObject *parent)
     : QObject(parent),
       m_servers(Registry::instance().get<ServerController>()),
       m_navigator(Registry::instance().get<Navigator>()),
@@ -18,14 +18,14 @@ LocationModel::LocationModel(QObject *parent)
         refreshEmptyCatalogue();
 }
 
-LocationModel::~LocationModel() = default;
+LocationScreenLogic::~LocationScreenLogic() = default;
 
-QAbstractItemModel *LocationModel::rows() const
+QAbstractItemModel *LocationScreenLogic::rows() const
 {
     return m_rows.get();
 }
 
-QCoro::Task<> LocationModel::refreshEmptyCatalogue()
+QCoro::Task<> LocationScreenLogic::refreshEmptyCatalogue()
 {
     // The holders outlive this screen; only the toast needs the screen's services.
     Navigator &navigator = m_navigator;
@@ -34,7 +34,7 @@ QCoro::Task<> LocationModel::refreshEmptyCatalogue()
         navigator.showToast(Registry::instance().get<Translations>().translate(QStringLiteral("server_list_network_error")));
 }
 
-void LocationModel::pick(int row)
+void LocationScreenLogic::pick(int row)
 {
     if (row >= 0 && row < m_rows->rowCount())
         m_navigator.closeScreen(QVariant::fromValue(m_rows->addressAt(row)));

@@ -15,15 +15,15 @@ class ServerListModel;
  * @brief The location screen's logic: its rows ("FAST", then the catalogue), a refresh when the
  * catalogue is empty, and handing the tapped row's server back to the opener.
  */
-class LocationModel : public QObject
+class LocationScreenLogic : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
 
 public:
-    explicit LocationModel(QObject *parent = nullptr);
-    ~LocationModel() override;
+    explicit LocationScreenLogic(QObject *parent = nullptr);
+    ~LocationScreenLogic() override;
 
     QAbstractItemModel *rows() const;
     /** A row was tapped: the screen closes with that row's server. */

@@ -16,7 +16,7 @@ Rectangle {
 
     color: "white"
 
-    MainModel {
+    MainScreenLogic {
         id: model
         onSystemProxyHintRequested: Navigator.modal("notice", true, {
             title: qsTrId("system_proxy_manual_title"),

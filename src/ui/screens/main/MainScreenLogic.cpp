@@ -1,4 +1,4 @@
-#include "MainModel.h"
+#include "MainScreenLogic.h"
 
 #include "account/SubscriptionController.h"
 #include "connection/ConnectionController.h"
@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-MainModel::MainModel(QObject *parent)
+MainScreenLogic::MainScreenLogic(QObject *parent)
     : QObject(parent),
       m_navigator(Registry::instance().get<Navigator>()),
       m_switch(Registry::instance().get<ConnectSwitch>()),
@@ -19,10 +19,10 @@ MainModel::MainModel(QObject *parent)
 {
     m_firstUse = m_selection.takeFirstUse();
 
-    connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainModel::timeLeftTextChanged);
-    connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainModel::locationNameChanged);
-    connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainModel::connectStateChanged);
-    connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainModel::systemProxyHintRequested);
+    connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainScreenLogic::timeLeftTextChanged);
+    connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainScreenLogic::locationNameChanged);
+    connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainScreenLogic::connectStateChanged);
+    connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainScreenLogic::systemProxyHintRequested);
     m_switch.refreshStatus();
     // The switch follows every status itself; the screen shows the error a drop comes with.
     m_connection.setStatusListener([this](const StatusEvent &event) {
@@ -31,44 +31,44 @@ MainModel::MainModel(QObject *parent)
     });
 }
 
-MainModel::~MainModel()
+MainScreenLogic::~MainScreenLogic()
 {
     m_connection.setStatusListener({});
 }
 
-QString MainModel::timeLeftText() const
+QString MainScreenLogic::timeLeftText() const
 {
     return m_subscription.timeLeftText();
 }
 
-QString MainModel::locationName() const
+QString MainScreenLogic::locationName() const
 {
     return m_selection.selected().displayName();
 }
 
-int MainModel::connectState() const
+int MainScreenLogic::connectState() const
 {
     return int(m_switch.state());
 }
 
-bool MainModel::connected() const
+bool MainScreenLogic::connected() const
 {
     return m_switch.connected();
 }
 
-void MainModel::tap(int shownState)
+void MainScreenLogic::tap(int shownState)
 {
     m_switch.press(ConnectState(shownState));
 }
 
-void MainModel::chooseLocation()
+void MainScreenLogic::chooseLocation()
 {
     pickLocationAndConnect();
 }
 
-QCoro::Task<> MainModel::pickLocationAndConnect()
+QCoro::Task<> MainScreenLogic::pickLocationAndConnect()
 {
-    const QPointer<MainModel> screen(this);
+    const QPointer<MainScreenLogic> screen(this);
     const QVariant picked = co_await m_navigator.openScreen(QStringLiteral("location"), Navigator::Transition::SlideFromBottom,
                                                            std::chrono::milliseconds(500));
     if (!screen || picked.metaType() != QMetaType::fromType<Address>())

@@ -18,7 +18,7 @@ class Translations;
  * shares with the tray), the time left, the selected server, the button's tap and the
  * location flow.
  */
-class MainModel : public QObject
+class MainScreenLogic : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,8 +29,8 @@ class MainModel : public QObject
     Q_PROPERTY(QString locationName READ locationName NOTIFY locationNameChanged)
 
 public:
-    explicit MainModel(QObject *parent = nullptr);
-    ~MainModel() override;
+    explicit MainScreenLogic(QObject *parent = nullptr);
+    ~MainScreenLogic() override;
 
     int connectState() const;
     bool connected() const;

@@ -12,7 +12,7 @@ Row {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
-    required property SignInModel signInModel
+    required property SignInScreenLogic signIn
     readonly property int length: 6
 
     signal completed(string code)
@@ -76,12 +76,12 @@ Row {
             onActiveFocusChanged: if (activeFocus) selectAll()
             onReleased: selectAll()
             onTextEdited: {
-                const pasted = codeInput.signInModel.wholeCode(text)
+                const pasted = codeInput.signIn.wholeCode(text)
                 if (pasted !== "") {
                     codeInput.fill(pasted)
                     return
                 }
-                const kept = codeInput.signInModel.boxText(text)
+                const kept = codeInput.signIn.boxText(text)
                 if (kept !== text) {
                     text = kept
                     cursorPosition = text.length

@@ -13,7 +13,7 @@ ModalDialog {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300 }
     }
 
-    SignInModel {
+    SignInScreenLogic {
         id: signIn
     }
 
@@ -114,7 +114,7 @@ ModalDialog {
             CodeInput {
                 id: codeInput
                 anchors.horizontalCenter: parent.horizontalCenter
-                signInModel: signIn
+                signIn: signIn
                 onCompleted: code => signIn.confirmCode(code)
             }
             Text {

@@ -1,4 +1,4 @@
-#include "SignInModel.h"
+#include "SignInScreenLogic.h"
 
 #include "account/AccountController.h"
 #include "core/Delays.h"
@@ -16,13 +16,13 @@ constexpr int resendWaitSeconds = 60;
 constexpr int codeLength = 6;
 } // namespace
 
-SignInModel::SignInModel(QObject *parent)
+SignInScreenLogic::SignInScreenLogic(QObject *parent)
     : QObject(parent),
       m_account(Registry::instance().get<AccountController>()),
       m_navigator(Registry::instance().get<Navigator>()),
       m_translations(Registry::instance().get<Translations>())
 {
-    connect(this, &SignInModel::resendSecondsChanged, this, &SignInModel::resendTextChanged);
+    connect(this, &SignInScreenLogic::resendSecondsChanged, this, &SignInScreenLogic::resendTextChanged);
     connect(&m_translations, &Translations::localeChanged, this, [this] {
         Q_EMIT resendTextChanged();
         if (!m_errorKey.isEmpty())
@@ -30,13 +30,13 @@ SignInModel::SignInModel(QObject *parent)
     });
 }
 
-bool SignInModel::isValidEmail(const QString &text)
+bool SignInScreenLogic::isValidEmail(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,4}$"));
     return pattern.match(text).hasMatch();
 }
 
-void SignInModel::setEmail(const QString &email)
+void SignInScreenLogic::setEmail(const QString &email)
 {
     if (email == m_email)
         return;
@@ -45,7 +45,7 @@ void SignInModel::setEmail(const QString &email)
     Q_EMIT emailChanged();
 }
 
-QString SignInModel::resendText() const
+QString SignInScreenLogic::resendText() const
 {
     if (m_resendSeconds <= 0)
         return m_translations.translate(QStringLiteral("user_center_account_login_qr_code_resend"));
@@ -53,7 +53,7 @@ QString SignInModel::resendText() const
            + QStringLiteral(" (%1s)").arg(m_resendSeconds);
 }
 
-QString SignInModel::boxText(const QString &edited)
+QString SignInScreenLogic::boxText(const QString &edited)
 {
     for (auto it = edited.crbegin(); it != edited.crend(); ++it)
         if (*it >= QLatin1Char('0') && *it <= QLatin1Char('9'))
@@ -61,7 +61,7 @@ QString SignInModel::boxText(const QString &edited)
     return {};
 }
 
-QString SignInModel::wholeCode(const QString &edited)
+QString SignInScreenLogic::wholeCode(const QString &edited)
 {
     QString digits;
     for (const QChar character : edited)
@@ -70,14 +70,14 @@ QString SignInModel::wholeCode(const QString &edited)
     return digits.size() >= codeLength ? digits.right(codeLength) : QString();
 }
 
-void SignInModel::requestCode()
+void SignInScreenLogic::requestCode()
 {
     sendCode();
 }
 
-QCoro::Task<> SignInModel::sendCode()
+QCoro::Task<> SignInScreenLogic::sendCode()
 {
-    QPointer<SignInModel> self(this);
+    QPointer<SignInScreenLogic> self(this);
     setError({});
     auto sending = m_account.sendCode(m_email);
     const auto sent = co_await sending;
@@ -95,9 +95,9 @@ QCoro::Task<> SignInModel::sendCode()
     setError({});
 }
 
-QCoro::Task<> SignInModel::countDown()
+QCoro::Task<> SignInScreenLogic::countDown()
 {
-    QPointer<SignInModel> self(this);
+    QPointer<SignInScreenLogic> self(this);
     // A newer countdown (a second send that succeeded) takes over from this one.
     const int run = ++m_countdownRun;
     setResendSeconds(resendWaitSeconds);
@@ -109,7 +109,7 @@ QCoro::Task<> SignInModel::countDown()
     }
 }
 
-void SignInModel::confirmCode(const QString &code)
+void SignInScreenLogic::confirmCode(const QString &code)
 {
     if (m_busy)
         return;
@@ -120,9 +120,9 @@ void SignInModel::confirmCode(const QString &code)
     signIn(code);
 }
 
-QCoro::Task<> SignInModel::signIn(QString code)
+QCoro::Task<> SignInScreenLogic::signIn(QString code)
 {
-    QPointer<SignInModel> self(this);
+    QPointer<SignInScreenLogic> self(this);
     setBusy(true);
     setError({});
     auto signingIn = m_account.signIn(m_email, std::move(code));
@@ -141,12 +141,12 @@ QCoro::Task<> SignInModel::signIn(QString code)
     m_navigator.closeScreen(result);
 }
 
-void SignInModel::dialogClosed()
+void SignInScreenLogic::dialogClosed()
 {
     m_open = false;
 }
 
-void SignInModel::setBusy(bool busy)
+void SignInScreenLogic::setBusy(bool busy)
 {
     if (busy == m_busy)
         return;
@@ -154,12 +154,12 @@ void SignInModel::setBusy(bool busy)
     Q_EMIT busyChanged();
 }
 
-QString SignInModel::errorText() const
+QString SignInScreenLogic::errorText() const
 {
     return m_errorKey.isEmpty() ? m_errorText : m_translations.translate(m_errorKey);
 }
 
-void SignInModel::setError(const QString &text)
+void SignInScreenLogic::setError(const QString &text)
 {
     if (text == m_errorText && m_errorKey.isEmpty())
         return;
@@ -168,7 +168,7 @@ void SignInModel::setError(const QString &text)
     Q_EMIT errorTextChanged();
 }
 
-void SignInModel::setErrorKey(const QString &key)
+void SignInScreenLogic::setErrorKey(const QString &key)
 {
     if (key == m_errorKey)
         return;
@@ -177,7 +177,7 @@ void SignInModel::setErrorKey(const QString &key)
     Q_EMIT errorTextChanged();
 }
 
-void SignInModel::setResendSeconds(int seconds)
+void SignInScreenLogic::setResendSeconds(int seconds)
 {
     m_resendSeconds = seconds;
     Q_EMIT resendSecondsChanged();

@@ -15,7 +15,7 @@ class Translations;
  * A successful sign-in closes the dialog with {"bindStatus": number or null}; a dialog closed
  * otherwise gives its opener no result.
  */
-class SignInModel : public QObject
+class SignInScreenLogic : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +33,7 @@ class SignInModel : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    explicit SignInModel(QObject *parent = nullptr);
+    explicit SignInScreenLogic(QObject *parent = nullptr);
 
     int page() const { return m_page; }
     QString email() const { return m_email; }

@@ -1,6 +1,7 @@
-#include "UserCenterModel.h"
+#include "UserCenterScreenLogic.h"
 
 #include "account/AccountController.h"
+#include "account/DeviceListModel.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 #include "navigation/Navigator.h"
@@ -8,32 +9,29 @@
 #include <QDateTime>
 
 namespace {
-// Shown while nobody is signed in, in place of the account's devices.
-const QStringList sampleDevices = {QStringLiteral("iPhone 14"), QStringLiteral("MacBook Pro"),
-                                   QStringLiteral("Samsung S21"), QStringLiteral("Windows")};
-
 // The confirmation dialog closes with the index of the pressed button.
 constexpr int firstButton = 0;
 constexpr int secondButton = 1;
 } // namespace
 
-UserCenterModel::UserCenterModel(QObject *parent)
+UserCenterScreenLogic::UserCenterScreenLogic(QObject *parent)
     : QObject(parent),
       m_account(Registry::instance().get<AccountController>()),
       m_navigator(Registry::instance().get<Navigator>()),
-      m_translations(Registry::instance().get<Translations>())
+      m_translations(Registry::instance().get<Translations>()),
+      m_devices(std::make_unique<DeviceListModel>(m_account, m_translations))
 {
-    connect(&m_account, &AccountController::profileChanged, this, &UserCenterModel::accountChanged);
-    connect(&m_account, &AccountController::profileChanged, this, &UserCenterModel::devicesChanged);
-    connect(&m_translations, &Translations::localeChanged, this, &UserCenterModel::devicesChanged);
+    connect(&m_account, &AccountController::profileChanged, this, &UserCenterScreenLogic::accountChanged);
 }
 
-bool UserCenterModel::signedIn() const
+UserCenterScreenLogic::~UserCenterScreenLogic() = default;
+
+bool UserCenterScreenLogic::signedIn() const
 {
     return m_account.signedIn();
 }
 
-QVariantMap UserCenterModel::account() const
+QVariantMap UserCenterScreenLogic::account() const
 {
     const auto &profile = m_account.profile();
     if (!profile)
@@ -44,47 +42,28 @@ QVariantMap UserCenterModel::account() const
             {QStringLiteral("expiryText"), expiryText(profile->expiryTime)}};
 }
 
-QVariantList UserCenterModel::devices() const
+QAbstractItemModel *UserCenterScreenLogic::devices() const
 {
-    QVariantList rows;
-    const auto &profile = m_account.profile();
-    if (!profile) {
-        for (const QString &name : sampleDevices)
-            rows.append(QVariantMap{{QStringLiteral("name"), name},
-                                    {QStringLiteral("uid"), QString()},
-                                    {QStringLiteral("status"), QStringLiteral("loggedOut")},
-                                    {QStringLiteral("canUnbind"), false}});
-        return rows;
-    }
-    const QString unknown = m_translations.translate(QStringLiteral("user_center_device_unknown"));
-    for (const BoundDevice &device : profile->subscriptionList.value_or(QList<BoundDevice>())) {
-        rows.append(QVariantMap{
-            {QStringLiteral("name"), device.name.value_or(unknown)},
-            {QStringLiteral("uid"), device.uid},
-            {QStringLiteral("status"), device.subscriptionStatus ? QStringLiteral("subscribing") : QStringLiteral("sharing")},
-            // A device that holds the subscription cannot be unbound.
-            {QStringLiteral("canUnbind"), !device.subscriptionStatus}});
-    }
-    return rows;
+    return m_devices.get();
 }
 
-QString UserCenterModel::expiryText(qint64 expiryMs)
+QString UserCenterScreenLogic::expiryText(qint64 expiryMs)
 {
     return QDateTime::fromMSecsSinceEpoch(expiryMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-void UserCenterModel::pageShown()
+void UserCenterScreenLogic::pageShown()
 {
     if (!m_account.signedIn())
         m_account.refreshProfile();
 }
 
-void UserCenterModel::signIn()
+void UserCenterScreenLogic::signIn()
 {
     signInThroughDialog();
 }
 
-QCoro::Task<> UserCenterModel::signInThroughDialog()
+QCoro::Task<> UserCenterScreenLogic::signInThroughDialog()
 {
     Navigator &navigator = m_navigator;
     const Translations &translations = m_translations;
@@ -99,17 +78,17 @@ QCoro::Task<> UserCenterModel::signInThroughDialog()
         navigator.showToast(translations.translate(QStringLiteral("user_center_account_get_time_by_device")));
 }
 
-void UserCenterModel::signOut()
+void UserCenterScreenLogic::signOut()
 {
     m_account.signOut();
 }
 
-void UserCenterModel::unbind(const QString &uid)
+void UserCenterScreenLogic::unbind(const QString &uid)
 {
     confirmThenUnbind(uid);
 }
 
-QCoro::Task<int> UserCenterModel::confirm(QString titleKey, QString messageKey, QString firstKey, QString secondKey)
+QCoro::Task<int> UserCenterScreenLogic::confirm(QString titleKey, QString messageKey, QString firstKey, QString secondKey)
 {
     const QVariantMap texts{{QStringLiteral("title"), m_translations.translate(titleKey)},
                             {QStringLiteral("message"), m_translations.translate(messageKey)},
@@ -119,7 +98,7 @@ QCoro::Task<int> UserCenterModel::confirm(QString titleKey, QString messageKey, 
     co_return choice.isValid() ? choice.toInt() : -1;
 }
 
-QCoro::Task<> UserCenterModel::confirmThenUnbind(QString uid)
+QCoro::Task<> UserCenterScreenLogic::confirmThenUnbind(QString uid)
 {
     AccountController &account = m_account;
     Navigator &navigator = m_navigator;
@@ -138,12 +117,12 @@ QCoro::Task<> UserCenterModel::confirmThenUnbind(QString uid)
                                                                    : QStringLiteral("user_center_account_not_unBind_failed")));
 }
 
-void UserCenterModel::deleteAccount()
+void UserCenterScreenLogic::deleteAccount()
 {
     confirmThenDelete();
 }
 
-QCoro::Task<> UserCenterModel::confirmThenDelete()
+QCoro::Task<> UserCenterScreenLogic::confirmThenDelete()
 {
     AccountController &account = m_account;
     Navigator &navigator = m_navigator;

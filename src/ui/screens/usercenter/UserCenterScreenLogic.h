@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 class AccountController;
+class DeviceListModel;
 class Navigator;
 class Translations;
 
@@ -15,22 +18,23 @@ class Translations;
  * holder's profile, and the sign-in, sign-out, unbind and delete actions with their dialogs
  * and toasts.
  */
-class UserCenterModel : public QObject
+class UserCenterScreenLogic : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountChanged)
     /** Signed in: {"name", "email", "subscribed", "expiryText"}; empty otherwise. */
     Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
-    /** One row per device: {"name", "uid", "status" ("loggedOut", "subscribing", "sharing"), "canUnbind"}. */
-    Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
+    /** One row per device (DeviceListModel). */
+    Q_PROPERTY(QAbstractItemModel *devices READ devices CONSTANT)
 
 public:
-    explicit UserCenterModel(QObject *parent = nullptr);
+    explicit UserCenterScreenLogic(QObject *parent = nullptr);
+    ~UserCenterScreenLogic() override;
 
     bool signedIn() const;
     QVariantMap account() const;
-    QVariantList devices() const;
+    QAbstractItemModel *devices() const;
 
     /** "2026-03-07 07:05": the expiry as a local date and time, to the minute. */
     static QString expiryText(qint64 expiryMs);
@@ -48,8 +52,6 @@ public:
 
 Q_SIGNALS:
     void accountChanged();
-    /** The account changed, or the language in which a device without a name is named. */
-    void devicesChanged();
 
 private:
     QCoro::Task<> signInThroughDialog();
@@ -60,4 +62,5 @@ private:
     AccountController &m_account;
     Navigator &m_navigator;
     const Translations &m_translations;
+    std::unique_ptr<DeviceListModel> m_devices;
 };
