@@ -20,7 +20,7 @@ install(FILES ${_linux}/${TARNWICK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_D
 install(FILES ${_linux}/${TARNWICK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icon: the SVG as it is, and PNGs of the usual sizes drawn from it.
-set(_icon_svg ${CMAKE_SOURCE_DIR}/src/desktop/icons/${TARNWICK_APP_ID}.svg)
+set(_icon_svg ${CMAKE_SOURCE_DIR}/src/ui/desktop/icons/${TARNWICK_APP_ID}.svg)
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(_icon_pngs)
 foreach(size 16 22 24 32 48 64 128 256 512)

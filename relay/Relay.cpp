@@ -2,7 +2,7 @@
 
 #include "Handshake.h"
 #include "TargetPolicy.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

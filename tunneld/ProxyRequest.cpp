@@ -207,9 +207,12 @@ HttpRequest readHttpRequest(std::string_view bytes)
     const auto authority = authorityFrom(authorityText, 80);
     if (!authority)
         return refused();
-    std::string path(rest.substr(pathAt));
-    if (path.empty() || path.front() == '?')
-        path.insert(0, "/");
+    // The site's root may come without its slash ("http://host" or "http://host?q").
+    const std::string_view rawPath = rest.substr(pathAt);
+    std::string path;
+    if (rawPath.empty() || rawPath.front() == '?')
+        path = "/";
+    path.append(rawPath);
 
     std::string forwarded;
     forwarded.reserve(head.size() + 32);

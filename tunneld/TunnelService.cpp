@@ -2,7 +2,7 @@
 
 #include "core/LogCategories.h"
 #include "systemproxy/SystemProxy.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <QPointer>
 

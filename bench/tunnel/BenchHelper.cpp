@@ -15,7 +15,7 @@
 // Every wait is bounded: a proxy that stalls fails the run instead of hanging it.
 #include "core/ChannelMessage.h"
 #include "core/Profile.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <QCoreApplication>
 #include <QFile>

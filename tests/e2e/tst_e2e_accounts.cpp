@@ -1,7 +1,7 @@
 #include "SandboxClient.h"
 #include "SandboxProcess.h"
 #include "account/AccountController.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"

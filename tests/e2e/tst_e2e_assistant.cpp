@@ -1,6 +1,6 @@
 #include "SandboxProcess.h"
 #include "TunnelFixture.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "assistant/AssistantFlows.h"
 #include "assistant/ScenarioDialog.h"
 #include "assistant/Scenarios.h"

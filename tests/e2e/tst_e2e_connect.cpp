@@ -7,7 +7,7 @@
 #include "device/DeviceIdentifierManager.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 
 #include <QTest>
 

@@ -7,10 +7,10 @@
 #include "desktop/TrayIcon.h"
 #include "desktop/XdgAutostart.h"
 #include "device/SettingsStore.h"
-#include "screens/main/ConnectSwitch.h"
+#include "connection/ConnectSwitch.h"
 #include "servers/ServerController.h"
 #include "support/ClientFixture.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 
 #include <QCoreApplication>
 #include <QFile>

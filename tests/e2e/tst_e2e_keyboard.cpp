@@ -1,7 +1,7 @@
 #include "SandboxProcess.h"
 #include "support/AccessibleControls.h"
 #include "support/ClientFixture.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"

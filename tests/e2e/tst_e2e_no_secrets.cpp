@@ -3,7 +3,7 @@
 
 #include "core/Profile.h"
 #include "support/Await.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

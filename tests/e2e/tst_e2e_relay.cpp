@@ -2,7 +2,7 @@
 #include "TunnelFixture.h"
 
 #include "Relay.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <QTest>
 

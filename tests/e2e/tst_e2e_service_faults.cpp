@@ -4,7 +4,7 @@
 #include "core/ChannelMessage.h"
 #include "core/Delays.h"
 #include "support/Await.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

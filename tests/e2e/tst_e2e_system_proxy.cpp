@@ -6,7 +6,7 @@
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 
 #include <QDir>
 #include <QProcessEnvironment>

@@ -2,7 +2,7 @@
 #include "support/Await.h"
 
 #include "core/Delays.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

@@ -1,5 +1,5 @@
 // The tunnel service's reader of the configuration text that "start" carries.
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <cstdint>
 

@@ -5,11 +5,11 @@
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
 #include "servers/ServerController.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Delays.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 
 #include <QCoreApplication>
 #include <QDir>

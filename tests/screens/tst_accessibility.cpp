@@ -1,7 +1,7 @@
 #include "support/AccessibleControls.h"
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 

@@ -1,10 +1,10 @@
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
-#include "screens/signin/SignInModel.h"
-#include "screens/usercenter/UserCenterModel.h"
+#include "screens/signin/SignInScreenLogic.h"
+#include "screens/usercenter/UserCenterScreenLogic.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -50,7 +50,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, valid);
-        QCOMPARE(SignInModel::isValidEmail(address), valid);
+        QCOMPARE(SignInScreenLogic::isValidEmail(address), valid);
     }
 
     void aCodeBoxKeepsItsLastDigit_data()
@@ -68,15 +68,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, edited);
         QFETCH(QString, kept);
-        QCOMPARE(SignInModel::boxText(edited), kept);
+        QCOMPARE(SignInScreenLogic::boxText(edited), kept);
     }
 
     void theExpiryIsALocalDateToTheMinute()
     {
         const QDateTime morning(QDate(2026, 3, 7), QTime(7, 5, 42), Qt::LocalTime);
-        QCOMPARE(UserCenterModel::expiryText(morning.toMSecsSinceEpoch()), QStringLiteral("2026-03-07 07:05"));
+        QCOMPARE(UserCenterScreenLogic::expiryText(morning.toMSecsSinceEpoch()), QStringLiteral("2026-03-07 07:05"));
         const QDateTime evening(QDate(2027, 11, 23), QTime(23, 59), Qt::LocalTime);
-        QCOMPARE(UserCenterModel::expiryText(evening.toMSecsSinceEpoch()), QStringLiteral("2027-11-23 23:59"));
+        QCOMPARE(UserCenterScreenLogic::expiryText(evening.toMSecsSinceEpoch()), QStringLiteral("2027-11-23 23:59"));
     }
 
     void signedOutTheUserCenterShowsSampleDevices()

@@ -1,5 +1,5 @@
 #include "support/ClientFixture.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "assistant/ScenarioDialog.h"
 #include "core/Delays.h"
 #include "core/Registry.h"

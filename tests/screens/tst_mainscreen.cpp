@@ -1,6 +1,6 @@
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"

@@ -1,5 +1,5 @@
 #include "support/ClientFixture.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
 

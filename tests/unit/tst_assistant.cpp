@@ -1,4 +1,5 @@
-#include "app/Navigator.h"
+#include "api/ApiClient.h"
+#include "navigation/Navigator.h"
 #include "assistant/AssistantFlows.h"
 #include "assistant/ScenarioDialog.h"
 #include "assistant/Scenarios.h"
@@ -9,7 +10,7 @@
 #include "support/Await.h"
 #include "support/ClientFixture.h"
 #include "support/FakePingRunner.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -50,7 +51,8 @@ struct AssistantRig
     ServerController catalogue{[this]() -> QCoro::Task<Outcome<QList<Address>>> { co_return Outcome<QList<Address>>(listed); },
                                runner, Registry::instance().get<Translations>()};
     AssistantServices services{catalogue, Registry::instance().get<ConnectionController>(), Registry::instance().get<Navigator>(),
-                               Registry::instance().get<Translations>(), Registry::instance().get<UrlOpener>()};
+                               Registry::instance().get<Translations>(), Registry::instance().get<UrlOpener>(),
+                               &ApiClient::languageTag};
 };
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "support/ScriptedHttpPeer.h"
 #include "core/Registry.h"
 #include "servers/SelectedServerController.h"
-#include "tunnel/ConnectionController.h"
-#include "tunnel/TunnelConfig.h"
+#include "connection/ConnectionController.h"
+#include "core/TunnelConfig.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -10,7 +10,7 @@
 #include "desktop/XdgAutostart.h"
 #include "i18n/Translations.h"
 #include "servers/SelectedServerController.h"
-#include "tunnel/ConnectionController.h"
+#include "connection/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QTest>

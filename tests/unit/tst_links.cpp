@@ -1,6 +1,6 @@
 #include "support/Await.h"
 #include "support/ClientFixture.h"
-#include "app/Navigator.h"
+#include "navigation/Navigator.h"
 #include "core/Profile.h"
 #include "core/Registry.h"
 #include "device/DeviceIdentifierManager.h"

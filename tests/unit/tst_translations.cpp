@@ -10,7 +10,7 @@ namespace {
 /** Every key of the catalogue, as the English table lists them. */
 QStringList catalogueKeys()
 {
-    QFile file(QStringLiteral(TARNWICK_SOURCE_DIR "/src/i18n/tarnwick_en_US.ts"));
+    QFile file(QStringLiteral(TARNWICK_SOURCE_DIR "/src/platform/i18n/tarnwick_en_US.ts"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression messageId(QStringLiteral("<message id=\"([^\"]+)\""));

@@ -1,6 +1,6 @@
 #include "core/Delays.h"
 #include "core/HostName.h"
-#include "tunnel/TunnelConfig.h"
+#include "core/TunnelConfig.h"
 
 #include <QTest>
 

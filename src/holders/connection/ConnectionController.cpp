@@ -1,0 +1,140 @@
+#include "ConnectionController.h"
+
+#include "account/SubscriptionController.h"
+#include "core/Delays.h"
+#include "core/TunnelConfig.h"
+#include "device/DeviceIdentifierManager.h"
+#include "device/SettingsStore.h"
+#include "i18n/Translations.h"
+#include "servers/SelectedServerController.h"
+#include "servers/ServerController.h"
+#include "tunnel/VpnBridge.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// Lets the tunnel service release its ports before the next start.
+constexpr auto pauseAfterStop = 300ms;
+const QString unexpected = QStringLiteral("exception: ");
+
+/** A failure that does not come from a step's own rule: "exception: " and its text. */
+Outcome<void> exception(const QString &text)
+{
+    return Outcome<void>::failure(unexpected + text);
+}
+} // namespace
+
+ConnectionController::ConnectionController(SelectedServerController &selection, SubscriptionController &subscription,
+                                           ServerController &servers, VpnBridge &bridge, DeviceIdentifierManager &devices,
+                                           const Translations &translations, const SettingsStore &settings, QObject *parent)
+    : QObject(parent),
+      m_selection(selection),
+      m_subscription(subscription),
+      m_servers(servers),
+      m_bridge(bridge),
+      m_devices(devices),
+      m_translations(translations),
+      m_settings(settings)
+{
+}
+
+void ConnectionController::start()
+{
+    QObject::connect(&m_bridge, &VpnBridge::statusEvent, this, [this](const StatusEvent &event) {
+        if (m_statusListener)
+            m_statusListener(event);
+        checkSystemProxy(event);
+    });
+}
+
+QString ConnectionController::translate(const char *key) const
+{
+    return m_translations.translate(QString::fromLatin1(key));
+}
+
+QCoro::Task<Outcome<void>> ConnectionController::connect(std::optional<Address> address)
+{
+    const auto status = co_await m_bridge.getStatus();
+    if (!status.ok())
+        co_return exception(status.error());
+    if (status->status != VpnStatus::Disconnected) {
+        const auto stopped = co_await m_bridge.stop();
+        if (!stopped.ok())
+            co_return exception(stopped.error());
+        co_await Delays::sleep(pauseAfterStop);
+    }
+    auto starting = startConnection(std::move(address));
+    co_return co_await starting;
+}
+
+QCoro::Task<Outcome<void>> ConnectionController::startConnection(std::optional<Address> address)
+{
+    const auto refreshed = co_await m_subscription.refreshSubscription();
+    if (!refreshed.ok())
+        co_return Outcome<void>::failure(translate("device_info_network_error"));
+
+    if (address) {
+        std::optional<Address> target = address;
+        if (address->isAutomatic()) {
+            const auto best = co_await m_servers.automaticChoice();
+            if (!best.ok())
+                co_return Outcome<void>::failure(best.error());
+            target = best.value();
+        }
+        auto starting = startTunnel(*target);
+        const auto started = co_await starting;
+        if (!started.ok())
+            co_return started;
+        // The automatic entry stays the automatic entry.
+        m_selection.selectServer(*address);
+        co_return Outcome<void>();
+    }
+
+    const Address selected = m_selection.selected();
+    if (!selected.isAutomatic()) {
+        auto starting = startTunnel(selected);
+        co_return co_await starting;
+    }
+    if (m_servers.hasServers())
+        co_return co_await startTunnelToFirstServer();
+    const auto catalogue = co_await m_servers.refreshServers(ServerController::onDemandProbeSeconds);
+    if (!catalogue.ok() || !m_servers.hasServers())
+        co_return Outcome<void>::failure(translate("server_list_network_error"));
+    co_return co_await startTunnelToFirstServer();
+}
+
+QCoro::Task<Outcome<void>> ConnectionController::startTunnelToFirstServer()
+{
+    auto starting = startTunnel(m_servers.servers().constFirst().serverAddress);
+    co_return co_await starting;
+}
+
+QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
+{
+    const auto identifier = co_await m_devices.deviceIdentifier();
+    if (!identifier.ok())
+        co_return exception(identifier.error());
+    const TunnelConfig config = TunnelConfig::signedFor(address.ip, address.port, identifier.value());
+    // Known before the service answers: its status events may come ahead of the answer.
+    m_startedAddress = address;
+    const StartResult started = co_await m_bridge.start(config.toText(), m_settings.systemProxyEnabled().value_or(true));
+    if (started.started)
+        co_return Outcome<void>();
+    if (started.refusedByService)
+        co_return Outcome<void>::failure(started.error);
+    co_return Outcome<void>::failure(QStringLiteral("conned failed: ") + started.error);
+}
+
+void ConnectionController::disconnect()
+{
+    m_bridge.stop();
+}
+
+void ConnectionController::checkSystemProxy(const StatusEvent &event)
+{
+    if (m_systemProxyHintShown || event.status != VpnStatus::Connected || event.systemProxy != false
+        || !m_settings.systemProxyEnabled().value_or(true))
+        return;
+    m_systemProxyHintShown = true;
+    Q_EMIT systemProxyNotSet();
+}

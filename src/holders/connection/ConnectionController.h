@@ -1,0 +1,77 @@
+#pragma once
+
+#include "api/Address.h"
+#include "core/Outcome.h"
+#include "tunnel/VpnStatus.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class DeviceIdentifierManager;
+class SelectedServerController;
+class ServerController;
+class SettingsStore;
+class SubscriptionController;
+class Translations;
+class VpnBridge;
+
+/**
+ * @brief Turns the wish to connect or disconnect into requests to the tunnel service: refreshes
+ * the subscription, resolves the server (the automatic entry to the best one), signs the
+ * configuration and starts the tunnel. Relays the service's status events to one listener.
+ *
+ * Connects may overlap; each follows its own steps and the last to finish wins.
+ */
+class ConnectionController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using StatusListener = std::function<void(const StatusEvent &)>;
+
+    ConnectionController(SelectedServerController &selection, SubscriptionController &subscription,
+                         ServerController &servers, VpnBridge &bridge, DeviceIdentifierManager &devices,
+                         const Translations &translations, const SettingsStore &settings, QObject *parent = nullptr);
+
+    /** Start-up step: listens to the tunnel service's status events for the life of the process. */
+    void start();
+    /** The one listener of status events; events are dropped while none is set. */
+    void setStatusListener(StatusListener listener) { m_statusListener = std::move(listener); }
+
+    /** Stops a running tunnel first (then waits 300 ms), then connects. */
+    QCoro::Task<Outcome<void>> connect(std::optional<Address> address = std::nullopt);
+    /** Connects to the address, or to the selection when none is given. */
+    QCoro::Task<Outcome<void>> startConnection(std::optional<Address> address = std::nullopt);
+    /** Signs a configuration for a concrete server and hands it to the tunnel service. */
+    QCoro::Task<Outcome<void>> startTunnel(Address address);
+    /** Asks the tunnel service to stop, without waiting. */
+    void disconnect();
+    /** The server of the last tunnel handed to the service, the automatic entry resolved; none before. */
+    const std::optional<Address> &startedAddress() const { return m_startedAddress; }
+
+Q_SIGNALS:
+    /**
+     * Once per run: the tunnel is up but the desktop's applications were not pointed at it,
+     * though the preference asks for it (no known desktop); the user needs to be told how.
+     */
+    void systemProxyNotSet();
+
+private:
+    QCoro::Task<Outcome<void>> startTunnelToFirstServer();
+    QString translate(const char *key) const;
+    void checkSystemProxy(const StatusEvent &event);
+
+    SelectedServerController &m_selection;
+    SubscriptionController &m_subscription;
+    ServerController &m_servers;
+    VpnBridge &m_bridge;
+    DeviceIdentifierManager &m_devices;
+    const Translations &m_translations;
+    const SettingsStore &m_settings;
+    StatusListener m_statusListener;
+    std::optional<Address> m_startedAddress;
+    bool m_systemProxyHintShown = false;
+};

@@ -1,0 +1,75 @@
+#include "ClientSetup.h"
+
+#include "account/AccountController.h"
+#include "account/SubscriptionController.h"
+#include "api/ServerApi.h"
+#include "connection/ConnectionController.h"
+#include "connection/ConnectSwitch.h"
+#include "core/Profile.h"
+#include "core/Registry.h"
+#include "device/DeviceIdentifierManager.h"
+#include "device/DevicePlatform.h"
+#include "device/KeychainStore.h"
+#include "device/SettingsStore.h"
+#include "i18n/Translations.h"
+#include "links/Links.h"
+#include "links/UrlOpener.h"
+#include "navigation/Navigator.h"
+#include "servers/ProcessPingRunner.h"
+#include "servers/SelectedServerController.h"
+#include "servers/ServerController.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+PlatformParts PlatformParts::system()
+{
+    return PlatformParts{std::make_unique<KeychainStore>(),
+                         std::make_unique<SystemDevicePlatform>(),
+                         SettingsStore::userSettings(),
+                         std::make_unique<DesktopUrlOpener>(),
+                         VpnBridge::defaultEndpoint(),
+                         ApiClient::Service::fromProfile(Profile::builtIn()),
+                         [] { return QLocale::system(); },
+                         QCoreApplication::applicationVersion(),
+                         std::make_unique<ProcessPingRunner>()};
+}
+
+void followLanguage(QQmlEngine &engine, const Translations &translations)
+{
+    QObject::connect(&translations, &Translations::localeChanged, &engine, &QQmlEngine::retranslate);
+}
+
+void registerClient(Registry &registry, PlatformParts parts)
+{
+    auto &secrets = registry.add<SecureStore>(std::move(parts.secrets));
+    auto &device = registry.add<DevicePlatform>(std::move(parts.device));
+    auto &urlOpener = registry.add<UrlOpener>(std::move(parts.urlOpener));
+    auto &settings = registry.add(std::make_unique<SettingsStore>(std::move(parts.preferences), secrets));
+    auto &translations = registry.add(std::make_unique<Translations>(std::move(parts.systemLocale)));
+    auto &devices = DeviceIdentifierManager::initialize(registry, secrets, device);
+    // The service refused the sign-in (code 401): the account holder forgets it so that the screens
+    // show signed out. It is looked up when that happens, since it is registered after the client.
+    const auto signInRejected = [&registry, &settings] {
+        if (registry.has<AccountController>())
+            registry.get<AccountController>().forgetSignIn();
+        else
+            settings.forgetToken();
+    };
+    auto &client = registry.add(std::make_unique<ApiClient>(std::move(parts.service), devices, settings, signInRejected));
+    auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService), translations));
+    auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
+    auto &navigator = registry.add(std::make_unique<Navigator>());
+    const auto showNotice = [&navigator](const QString &text) { navigator.showErrorNotice(text); };
+    registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, showNotice, parts.version));
+
+    // The state holders, in the order in which they may look each other up.
+    auto &selection = registry.add(std::make_unique<SelectedServerController>(settings));
+    auto &subscription = registry.add(std::make_unique<SubscriptionController>(client, settings, translations));
+    auto &servers = registry.add(std::make_unique<ServerController>(
+        [serverApi = ServerApi(client)]() mutable { return serverApi.getAll(); }, pingRunner, translations));
+    registry.add(std::make_unique<AccountController>(client, devices, settings, translations, subscription));
+    auto &connection = registry.add(
+        std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
+    registry.add(std::make_unique<ConnectSwitch>(bridge, connection, navigator));
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// The progress dialog of an assistant flow: its lines grow while the flow runs. Closing it does
+// not stop the flow.
+ModalDialog {
+    id: view
+
+    property QtObject dialog
+
+    contentItem: MascotCard {
+        readonly property QtObject dialog: view.dialog
+        objectName: "scenarioCard"
+        cardWidth: view.isWideLayout ? 400 : view.parent.width * 0.9
+        mascotSize: 80
+
+        Text {
+            objectName: "scenarioTitle"
+            width: parent.width
+            text: view.dialog ? view.dialog.title : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 19
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Column {
+            objectName: "scenarioLines"
+            width: parent.width
+            spacing: 6
+            Repeater {
+                model: view.dialog ? view.dialog.lines : []
+                delegate: Text {
+                    required property string modelData
+                    required property int index
+                    objectName: "scenarioLine" + index
+                    width: parent.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    color: Theme.bodyText
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        PrimaryButton {
+            objectName: "scenarioButton"
+            width: parent.width
+            text: view.dialog ? view.dialog.buttonLabel : ""
+            font.pixelSize: view.isWideLayout ? 16 : 14
+            onClicked: Navigator.closeScreen()
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// Asks for agreement to the privacy policy before the client does any work. There is no way to
+// decline: the dialog closes only with "Agree and Continue", which closes it with true.
+ModalDialog {
+    id: dialog
+
+    width: parent.width * (isWideLayout ? 0.6 : 0.82)
+    height: parent.height * (isTall ? 0.4 : 0.7)
+
+    contentItem: Rectangle {
+        radius: 16
+        color: "white"
+        // A dialog sits outside the screens' tree: it mirrors for right-to-left languages on its own.
+        LayoutMirroring.enabled: Theme.rightToLeft
+        LayoutMirroring.childrenInherit: true
+
+        Text {
+            id: title
+            objectName: "consentTitle"
+            anchors { top: parent.top; left: parent.left; right: parent.right; margins: 20 }
+            text: qsTrId("private_title")
+            font.pixelSize: 18
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+
+        Flickable {
+            id: statement
+            objectName: "consentStatement"
+            anchors {
+                top: title.bottom; bottom: agree.top; left: parent.left; right: parent.right
+                topMargin: 12; bottomMargin: 12; leftMargin: 20; rightMargin: 20
+            }
+            clip: true
+            contentHeight: column.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: column
+                width: statement.width
+                spacing: 12
+
+                Text {
+                    width: parent.width
+                    text: qsTrId("private_content")
+                    font.pixelSize: 13
+                    color: Theme.finePrint
+                    lineHeight: 1.4
+                    wrapMode: Text.Wrap
+                }
+                Row {
+                    Text {
+                        text: qsTrId("private_read_more")
+                        font.pixelSize: 13
+                        color: Theme.finePrint
+                    }
+                    Text {
+                        objectName: "privacyPolicyLink"
+                        text: qsTrId("private_policy")
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        font.underline: true
+                        color: Theme.primary
+                        Accessible.ignored: true
+
+                        PressArea {
+                            name: parent.text
+                            Accessible.role: Accessible.Link
+                            onActivated: Links.openPrivacyPageWithoutAsking()
+                        }
+                    }
+                }
+            }
+        }
+
+        PrimaryButton {
+            id: agree
+            objectName: "agreeButton"
+            anchors { bottom: parent.bottom; left: parent.left; right: parent.right; margins: 20 }
+            text: qsTrId("private_agree")
+            onClicked: Navigator.closeScreen(true)
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#include "LocationScreenLogic.h"
+
+#include "core/Registry.h"
+#include "i18n/Translations.h"
+#include "navigation/Navigator.h"
+#include "servers/ServerController.h"
+#include "servers/ServerListModel.h"
+
+#include <QPointer>
+
+LocationScreenLogic::LocationScreenLogic(QObject *parent)
+    : QObject(parent),
+      m_servers(Registry::instance().get<ServerController>()),
+      m_navigator(Registry::instance().get<Navigator>()),
+      m_rows(std::make_unique<ServerListModel>(m_servers))
+{
+    if (!m_servers.hasServers())
+        refreshEmptyCatalogue();
+}
+
+LocationScreenLogic::~LocationScreenLogic() = default;
+
+QAbstractItemModel *LocationScreenLogic::rows() const
+{
+    return m_rows.get();
+}
+
+QCoro::Task<> LocationScreenLogic::refreshEmptyCatalogue()
+{
+    // The holders outlive this screen; only the toast needs the screen's services.
+    Navigator &navigator = m_navigator;
+    const auto refreshed = co_await m_servers.refreshServers(ServerController::onDemandProbeSeconds);
+    if (!refreshed.ok())
+        navigator.showToast(Registry::instance().get<Translations>().translate(QStringLiteral("server_list_network_error")));
+}
+
+void LocationScreenLogic::pick(int row)
+{
+    if (row >= 0 && row < m_rows->rowCount())
+        m_navigator.closeScreen(QVariant::fromValue(m_rows->addressAt(row)));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+
+#include <memory>
+
+class Navigator;
+class ServerController;
+class ServerListModel;
+
+/**
+ * @brief The location screen's logic: its rows ("FAST", then the catalogue), a refresh when the
+ * catalogue is empty, and handing the tapped row's server back to the opener.
+ */
+class LocationScreenLogic : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
+
+public:
+    explicit LocationScreenLogic(QObject *parent = nullptr);
+    ~LocationScreenLogic() override;
+
+    QAbstractItemModel *rows() const;
+    /** A row was tapped: the screen closes with that row's server. */
+    Q_INVOKABLE void pick(int row);
+
+private:
+    QCoro::Task<> refreshEmptyCatalogue();
+
+    ServerController &m_servers;
+    Navigator &m_navigator;
+    std::unique_ptr<ServerListModel> m_rows;
+};

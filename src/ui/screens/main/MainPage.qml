@@ -1,0 +1,229 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// The hub of the client: the big connect button, the time left and the selected server.
+Rectangle {
+    id: page
+
+    property int navigatorId: 0
+
+    readonly property bool isTall: height > Theme.tallThreshold
+    readonly property real buttonSide: height > 1100 ? 580 : 380
+    // The decorations move only while the window can be seen: a minimised or hidden window costs
+    // no frames.
+    readonly property bool onScreen: visible && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
+    readonly property real flexibleUnit: Math.max(0, height - topBar.height - button.height - timeLeft.height
+                                                  - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
+
+    color: "white"
+
+    MainScreenLogic {
+        id: model
+        onSystemProxyHintRequested: Navigator.modal(Navigator.Notice, true, {
+            title: qsTrId("system_proxy_manual_title"),
+            message: qsTrId("system_proxy_manual_hint"),
+            buttonText: qsTrId("system_proxy_manual_ok")
+        })
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 12
+
+        // The top bar: the name and the help badge at the leading end, the VIP and settings
+        // pictures at the trailing end; Tab walks them in this order.
+        Item {
+            id: topBar
+            width: parent.width
+            height: 60
+
+            Row {
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                spacing: 10
+
+                Text {
+                    objectName: "titleText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Tarnwick"
+                    color: Theme.primary
+                    font.pixelSize: 25
+                    PressArea {
+                        objectName: "titleButton"
+                        name: parent.text
+                        description: qsTrId("title_what_you_want")
+                        onActivated: Navigator.open(Navigator.Assistant, Navigator.Fade, 500)
+                    }
+                }
+
+                Item {
+                    id: helpBadge
+                    objectName: "helpBadge"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    height: 40
+
+                    Image {
+                        anchors.fill: parent
+                        source: "qrc:/qt/qml/Tarnwick/assets/images/happyPuxs.png"
+                        sourceSize: Qt.size(80, 80)
+                        Accessible.ignored: true
+                    }
+                    Rectangle {
+                        id: redDot
+                        objectName: "redDot"
+                        width: 10
+                        height: 10
+                        radius: 5
+                        color: Theme.alert
+                        anchors { top: parent.top; right: parent.right }
+                        visible: model.connected || model.firstUse
+                        opacity: model.connected ? 1 : Math.min(1, blink.level)
+
+                        QtObject {
+                            id: blink
+                            property real level: 0
+                        }
+                        SequentialAnimation {
+                            running: model.firstUse && !model.connected && page.onScreen
+                            loops: Animation.Infinite
+                            NumberAnimation { target: blink; property: "level"; from: 0; to: 1.2; duration: 1200; easing.type: Easing.InOutQuad }
+                            NumberAnimation { target: blink; property: "level"; from: 1.2; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
+                        }
+                    }
+                    ToolTip {
+                        id: helpTip
+                        objectName: "helpTip"
+                        text: qsTrId("main_what_help_tips")
+                        timeout: 3000
+                        contentItem: Text {
+                            text: helpTip.text
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 14
+                        }
+                    }
+                    // The tip also shows while the pointer rests on the badge or the keyboard is on it.
+                    HoverHandler {
+                        id: badgeHover
+                        onHoveredChanged: hovered ? helpTip.open() : helpTip.close()
+                    }
+                    PressArea {
+                        objectName: "helpButton"
+                        frameRadius: 20
+                        name: qsTrId("title_what_you_want")
+                        description: qsTrId("main_what_help_tips")
+                        onActivated: Navigator.open(Navigator.Assistant, Navigator.Fade, 500)
+                        onActiveFocusChanged: activeFocus ? helpTip.open() : helpTip.close()
+                    }
+                }
+            }
+
+            Row {
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                spacing: 14
+
+                Image {
+                    id: vip
+                    objectName: "vipButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 60; height: 60
+                    source: "qrc:/qt/qml/Tarnwick/assets/images/vip.svg"
+                    sourceSize: Qt.size(120, 120)
+                    PressArea {
+                        name: qsTrId("accessible_subscription")
+                        onActivated: Navigator.open(Navigator.Subscription, Navigator.SlideFromBottom, 500)
+                    }
+                }
+                Image {
+                    id: settings
+                    objectName: "settingsButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 30; height: 30
+                    source: "qrc:/qt/qml/Tarnwick/assets/images/setting.svg"
+                    sourceSize: Qt.size(60, 60)
+                    PressArea {
+                        name: qsTrId("user_center_page_name")
+                        onActivated: Navigator.open(Navigator.UserCenter, Navigator.SlideFromRight, 500)
+                    }
+                }
+            }
+        }
+
+        Item { width: 1; height: page.flexibleUnit * 12 }
+
+        ConnectButton {
+            id: button
+            objectName: "connectButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            side: page.buttonSide
+            onScreen: page.onScreen
+            connectState: model.connectState
+            onTapped: shownState => model.tap(shownState)
+        }
+
+        Item { width: 1; height: page.flexibleUnit * (page.isTall ? 6 : 1) }
+
+        Text {
+            id: timeLeft
+            objectName: "timeLeftText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            text: qsTrId("main_time_left") + ": " + model.timeLeftText
+            font.pixelSize: 16
+            color: Theme.bodyText
+        }
+
+        Item { width: 1; height: 12 }
+
+        Rectangle {
+            id: locationCard
+            objectName: "locationCard"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 420)
+            height: 56
+            radius: 12
+            color: "white"
+            border.color: Theme.cardBorder
+
+            Row {
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 12
+                Text { text: "\u{1F4CD}"; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
+                Text {
+                    objectName: "locationName"
+                    width: parent.width - 2 * 32 - 2 * parent.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: model.locationName
+                    textFormat: Text.PlainText
+                    // At the leading end in either direction, whatever the name's own script.
+                    horizontalAlignment: Text.AlignLeft
+                    font.pixelSize: 16
+                    elide: Text.ElideRight
+                }
+                Text {
+                    // Points toward the trailing end, where the list comes from.
+                    text: Theme.rightToLeft ? "\u2039" : "\u203A"
+                    font.pixelSize: 24
+                    color: Theme.inactive
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.ignored: true
+                }
+            }
+            PressArea {
+                objectName: "locationButton"
+                frameRadius: 12
+                name: qsTrId("location_page_name") + ": " + model.locationName
+                onActivated: model.chooseLocation()
+            }
+        }
+    }
+
+    // On the first start the help tooltip shows itself shortly after the screen appears.
+    Timer {
+        interval: 300
+        running: model.firstUse
+        onTriggered: helpTip.open()
+    }
+}

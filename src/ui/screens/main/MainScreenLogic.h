@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tunnel/VpnStatus.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+
+class ConnectSwitch;
+class ConnectionController;
+class Navigator;
+class SelectedServerController;
+class SubscriptionController;
+class Translations;
+
+/**
+ * @brief The main screen's logic: the connection state the big button shows (the switch it
+ * shares with the tray), the time left, the selected server, the button's tap and the
+ * location flow.
+ */
+class MainScreenLogic : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(VpnState::ConnectState connectState READ connectState NOTIFY connectStateChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectStateChanged)
+    Q_PROPERTY(bool firstUse READ firstUse CONSTANT)
+    Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY timeLeftTextChanged)
+    Q_PROPERTY(QString locationName READ locationName NOTIFY locationNameChanged)
+
+public:
+    explicit MainScreenLogic(QObject *parent = nullptr);
+    ~MainScreenLogic() override;
+
+    ConnectState connectState() const;
+    bool connected() const;
+    bool firstUse() const { return m_firstUse; }
+    QString timeLeftText() const;
+    QString locationName() const;
+
+    /** The big button was tapped while it showed `shownState`. */
+    Q_INVOKABLE void tap(VpnState::ConnectState shownState);
+    /** The location card was tapped. */
+    Q_INVOKABLE void chooseLocation();
+
+Q_SIGNALS:
+    void connectStateChanged();
+    void timeLeftTextChanged();
+    void locationNameChanged();
+    /** The desktop could not be pointed at the tunnel: the screen tells the user how to point applications at it. */
+    void systemProxyHintRequested();
+
+private:
+    QCoro::Task<> pickLocationAndConnect();
+
+    Navigator &m_navigator;
+    ConnectSwitch &m_switch;
+    SelectedServerController &m_selection;
+    SubscriptionController &m_subscription;
+    ConnectionController &m_connection;
+    bool m_firstUse = false;
+};

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick
+
+// The account on this device: its card, the devices that share it, sign-in or sign-out, and
+// the legal links with account deletion. Every section follows the account holder by itself.
+Rectangle {
+    id: page
+
+    property int navigatorId: 0
+
+    color: Theme.pageGrey
+
+    UserCenterScreenLogic {
+        id: userCenter
+    }
+
+    Component.onCompleted: userCenter.pageShown()
+
+    Item {
+        id: topBar
+        width: parent.width
+        height: 56
+
+        BackButton {
+            anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+        }
+        Text {
+            objectName: "userCenterTitle"
+            anchors.centerIn: parent
+            text: qsTrId("user_center_page_name")
+            font.pixelSize: 18
+            font.bold: true
+        }
+        Image {
+            objectName: "mailButton"
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            width: 30
+            height: 30
+            source: "qrc:/qt/qml/Tarnwick/assets/images/email.svg"
+            sourceSize: Qt.size(60, 60)
+            PressArea {
+                name: qsTrId("feedback_send")
+                onActivated: Links.sendFeedbackMail()
+            }
+        }
+    }
+
+    Flickable {
+        anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        contentHeight: content.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: content
+            width: Math.min(parent.width - 32, 560)
+            x: (parent.width - width) / 2
+            y: 8
+            spacing: 20
+
+            AccountCard {
+                center: userCenter
+            }
+
+            DevicesCard {
+                center: userCenter
+            }
+
+            FadingSection {
+                account: userCenter
+                Text {
+                    objectName: "signInRow"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: userCenter.signedIn ? qsTrId("user_center_sign_out") : qsTrId("user_center_sign_in")
+                    color: userCenter.signedIn ? Theme.alert : Theme.primary
+                    font.pixelSize: 15
+                    font.bold: true
+                    PressArea {
+                        anchors.margins: -8
+                        name: parent.text
+                        onActivated: userCenter.signedIn ? userCenter.signOut() : userCenter.signIn()
+                    }
+                }
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 24
+
+                LinkText {
+                    objectName: "privacyLink"
+                    text: qsTrId("subscription_privacy_policy")
+                    onClicked: Links.openPrivacyPage()
+                }
+                LinkText {
+                    objectName: "deleteAccountLink"
+                    text: qsTrId("user_center_account_pl_delete_account")
+                    onClicked: userCenter.deleteAccount()
+                }
+                LinkText {
+                    objectName: "termsLink"
+                    text: qsTrId("subscription_terms_of_use")
+                    onClicked: Links.openTermsPage()
+                }
+            }
+        }
+    }
+}
