@@ -36,3 +36,37 @@ stop_own_tunnel_service() { # runtime directory
     fi
   done
 }
+
+# A user of its own for the client, in a new temporary folder `work`: no desktop (so the system
+# proxy is left alone), its own settings (a later start, past the first-start screens), a virtual
+# screen, a D-Bus session and an unlocked keyring. Every process in `pids`, the tunnel service the
+# client starts and the folder are gone at exit.
+private_client_user() {
+  work=$(mktemp -d)
+  pids=()
+  trap end_private_client_user EXIT
+  unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID QT_QUICK_BACKEND QSG_RHI_BACKEND
+  export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state \
+         XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
+  mkdir -p "$XDG_CONFIG_HOME/Tarnwick" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  printf '[General]\nisFirstUse=false\n' >"$XDG_CONFIG_HOME/Tarnwick/TarnwickVPN.ini"
+
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(cat "$work/display")
+  dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
+  export DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
+  echo -n bench | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  pids+=($!)
+}
+
+end_private_client_user() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_own_tunnel_service "$work/runtime"
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
