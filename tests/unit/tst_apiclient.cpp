@@ -562,7 +562,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("gapPercentOfLimit");
         QTest::addColumn<int>("attempts");
         QTest::addColumn<bool>("succeeds");
-        QTest::addRow("steady pieces outlast the limit in total") << 40 << 1 << true;
+        // Five pieces 30 % of the limit apart: the whole body takes longer than the limit,
+        // with room for a busy machine between any two pieces.
+        QTest::addRow("steady pieces outlast the limit in total") << 30 << 1 << true;
         QTest::addRow("a stalled body") << 300 << 3 << false;
     }
     void receiveLimitAppliesBetweenPiecesOfTheBody()
@@ -570,7 +572,7 @@ private Q_SLOTS:
         QFETCH(int, gapPercentOfLimit);
         QFETCH(int, attempts);
         QFETCH(bool, succeeds);
-        Delays::setScale(0.02);
+        Delays::setScale(0.05); // a limit of 300 ms
         const auto gap = Delays::scaled(6s) * gapPercentOfLimit / 100;
         ScriptedHttpPeer peer;
         for (int i = 0; i < attempts; ++i)
