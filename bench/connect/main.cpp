@@ -3,6 +3,7 @@
 // service through the client's own request pipeline, measured in the same run, interleaved.
 // The channel's far end is a recording stand-in: the bench ends where the tunnel service's work
 // would begin.
+#include "Median.h"
 #include "SandboxProcess.h"
 #include "account/SubscriptionController.h"
 #include "core/Delays.h"
@@ -30,13 +31,6 @@ namespace {
 constexpr int rounds = 15;
 // What a tap may add to one round trip of the service.
 constexpr double allowanceMs = 10;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 double millisecondsOf(const QElapsedTimer &clock)
 {

@@ -2,6 +2,7 @@
 // machine's floor: the same ping commands started, interrupted and reaped by the least code that
 // can. Rounds alternate between the two; the bench prints how long each took, how many replies
 // were missed, the peak memory and the longest stall of the event loop, and the goals.
+#include "Median.h"
 #include "servers/PingProbe.h"
 #include "servers/ProcessPingRunner.h"
 
@@ -210,13 +211,6 @@ QCoro::Task<ProbeRun> runProbe(QList<Address> servers)
         run.missed += std::max(0, runner.runs()[i]->certainReplies(probeSeconds + 1) - results[i].receiveNum);
     }
     co_return run;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 QCoro::Task<int> run()
