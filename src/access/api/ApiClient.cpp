@@ -15,18 +15,26 @@ namespace {
 
 const HeaderList defaultHeaders{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
 
-QSslConfiguration tlsTrusting(const QByteArray &extraCaPem)
+/**
+ * The TLS settings every request carries. With a CA of its own the client must list the system's
+ * roots as well (setting any CA list ends their loading on demand), and parsing them takes a few
+ * hundred milliseconds of processor: that runs on a thread of its own, beside the window's start,
+ * and the first request waits for it.
+ */
+std::shared_future<QSslConfiguration> tlsTrusting(const QByteArray &extraCaPem)
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (extraCaPem.isEmpty())
-        return tls;
-    const QList<QSslCertificate> extra = QSslCertificate::fromData(extraCaPem, QSsl::Pem);
-    if (extra.isEmpty())
-        qCWarning(lcApi).noquote() << "The built-in trusted CA could not be read; only the system's roots are trusted";
-    // Setting any CA list ends the system roots' loading on demand: name them explicitly.
-    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-    return tls;
+    return std::async(std::launch::async, [extraCaPem] {
+               QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+               tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+               if (extraCaPem.isEmpty())
+                   return tls;
+               const QList<QSslCertificate> extra = QSslCertificate::fromData(extraCaPem, QSsl::Pem);
+               if (extra.isEmpty())
+                   qCWarning(lcApi).noquote() << "The built-in trusted CA could not be read; only the system's roots are trusted";
+               tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+               return tls;
+           })
+        .share();
 }
 
 QString kindName(PayloadKind kind)
@@ -190,6 +198,6 @@ QNetworkRequest ApiClient::networkRequest(const QUrl &url, const HeaderList &hea
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setSslConfiguration(m_tls);
+    request.setSslConfiguration(m_tls.get());
     return request;
 }

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 class DeviceIdentifierManager;
@@ -121,7 +122,7 @@ private:
 
     const Service m_service;
     DeviceIdentifierManager &m_devices;
-    QSslConfiguration m_tls;
+    std::shared_future<QSslConfiguration> m_tls;
     HttpLimits m_limits;
     QNetworkAccessManager m_network;
 
