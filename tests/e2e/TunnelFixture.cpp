@@ -40,6 +40,8 @@ void LoopbackWebServer::serve(QTcpSocket *socket)
         // A tight copy: the read buffer's spare capacity would otherwise stay with every logged request.
         *head = QByteArray(head->constData(), end + 4);
         m_requests.append(*head);
+        if (m_requests.size() > keptRequests)
+            m_requests.removeFirst();
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType + "\r\nContent-Length: " + QByteArray::number(m_body.size())
                       + "\r\nConnection: close\r\n\r\n");
         if (!head->startsWith("GET /slow")) {

@@ -28,8 +28,13 @@ public:
     int connections() const { return m_connections; }
     int openConnections() const { return m_openConnections; }
     const QByteArray &body() const { return m_body; }
-    /** The request heads received so far. */
+    /**
+     * The latest request heads received, at most `keptRequests`: the soak measures this process,
+     * and an endless log here would read as the client's own growth.
+     */
     const QList<QByteArray> &requests() const { return m_requests; }
+
+    static constexpr qsizetype keptRequests = 64;
 
 private:
     void serve(QTcpSocket *socket);
