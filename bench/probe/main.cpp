@@ -3,6 +3,7 @@
 // can. Rounds alternate between the two; the bench prints how long each took, how many replies
 // were missed, the peak memory and the longest stall of the event loop, and the goals.
 #include "Median.h"
+#include "core/TaskScope.h"
 #include "servers/PingProbe.h"
 #include "servers/ProcessPingRunner.h"
 
@@ -204,7 +205,8 @@ QCoro::Task<ProbeRun> runProbe(QList<Address> servers)
     StallWatch stalls;
     stalls.start();
     const double cpuBefore = cpuSeconds();
-    const QList<PingInfo> results = co_await runPingProbe(runner, servers, probeSeconds);
+    TaskScope tasks;
+    const QList<PingInfo> results = co_await runPingProbe(runner, tasks, servers, probeSeconds);
     ProbeRun run{clock.elapsed() / 1000.0, cpuSeconds() - cpuBefore, 0, 0, stalls.stop()};
     for (qsizetype i = 0; i < results.size(); ++i) {
         run.replies += results[i].receiveNum;

@@ -10,7 +10,6 @@
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
 
@@ -65,13 +64,8 @@ MemorySecureStore &ClientFixture::secrets() const
 ClientFixture::~ClientFixture()
 {
     engine.reset();
-    // A parked client no longer hears of the system's language: only the next client does.
-    QCoreApplication::instance()->removeEventFilter(&Registry::instance().get<Translations>());
-    // Background work of this client (a request waiting to be re-sent, a countdown) may still be
-    // under way: its objects stay alive, parked, until the test program ends.
-    static auto *parked = new std::vector<std::shared_ptr<void>>();
-    for (auto &object : Registry::instance().release())
-        parked->push_back(std::move(object));
+    // Work still under way (a request waiting to be re-sent, a countdown) ends with its owner.
+    Registry::instance().clear();
     Delays::setScale(1.0);
 }
 

@@ -58,6 +58,6 @@ public:
     QQuickWindow *window = nullptr;
 
 private:
-    // Shared with the client's catalogue, which may outlive this fixture.
+    // Shared with the client's catalogue.
     std::shared_ptr<QLocale> m_systemLocale;
 };

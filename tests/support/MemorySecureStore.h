@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TaskScope.h"
 #include "device/SecureStore.h"
 
 #include <QCoro/QCoroTimer>
@@ -13,7 +14,7 @@ public:
     {
         using Result = Outcome<std::optional<QString>>;
         ++reads;
-        co_await QCoro::sleepFor(latency);
+        co_await m_tasks(QCoro::sleepFor(latency));
         if (broken)
             co_return Result::failure(QStringLiteral("store unavailable"));
         co_return values.contains(key) ? Result(values.value(key)) : Result(std::nullopt);
@@ -21,7 +22,7 @@ public:
     QCoro::Task<Outcome<void>> write(QString key, QString value) override
     {
         ++writes;
-        co_await QCoro::sleepFor(latency);
+        co_await m_tasks(QCoro::sleepFor(latency));
         if (broken)
             co_return Outcome<void>::failure(QStringLiteral("store unavailable"));
         values.insert(key, value);
@@ -38,4 +39,7 @@ public:
     std::chrono::milliseconds latency{0}; ///< every call waits this long, as a real store does
     int reads = 0;
     int writes = 0;
+
+private:
+    TaskScope m_tasks;
 };

@@ -104,6 +104,13 @@ void collectLogLine(QtMsgType, const QMessageLogContext &, const QString &line)
     g_logLines.append(line);
 }
 
+/** Awaits one request, then marks that it went on; `frame` lives exactly as long as this coroutine. */
+QCoro::Task<> postThenMark(ApiClient &client, bool &wentOn, [[maybe_unused]] std::shared_ptr<int> frame)
+{
+    co_await client.post(QStringLiteral("/v2/probe"), {}, std::nullopt, PayloadKind::Object);
+    wentOn = true;
+}
+
 QSslConfiguration fixtureServerTls()
 {
     const QString dir = QStringLiteral(TARNWICK_SOURCE_DIR "/tests/fixtures/tls/");
@@ -525,6 +532,43 @@ private Q_SLOTS:
         QCOMPARE(result.apiError()->code, ApiError::transitCode);
         QVERIFY(!result.apiError()->message.isEmpty());
         QCOMPARE(g_logLines.filter(QStringLiteral("Re-sending /v2/probe")).size(), 2);
+    }
+
+    void aClientThatGoesLeavesNoRequestBehind_data()
+    {
+        QTest::addColumn<CannedAnswer>("answer");
+        QTest::addColumn<bool>("resendAnnounced");
+        QTest::addRow("in flight") << CannedAnswer::never() << false;
+        QTest::addRow("waiting to be re-sent") << CannedAnswer::json("{}", 503) << true;
+    }
+    void aClientThatGoesLeavesNoRequestBehind()
+    {
+        QFETCH(CannedAnswer, answer);
+        QFETCH(bool, resendAnnounced);
+        // Time limit 1.2 s, re-sends after 200 and 400 ms: time enough to go while the request waits.
+        Delays::setScale(0.2);
+        ScriptedHttpPeer peer;
+        for (int i = 0; i <= RetryStage::maxResends; ++i)
+            peer.enqueue(answer);
+        ClientRig rig(peer.baseAddress());
+        auto client = std::make_unique<ApiClient>(ApiClient::Service{peer.baseAddress(), testSalt, {}}, rig.devices,
+                                                  rig.settings, [] {});
+        bool wentOn = false;
+        auto frame = std::make_shared<int>();
+        g_logLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectLogLine);
+        postThenMark(*client, wentOn, frame);
+        QVERIFY(QTest::qWaitFor([&] { return peer.requests().size() == 1; }, 5000));
+        if (resendAnnounced)
+            QVERIFY(QTest::qWaitFor([] { return !g_logLines.filter(QStringLiteral("Re-sending /v2/probe")).isEmpty(); }, 5000));
+
+        client.reset();
+        // The caller's coroutine ended with the client, without taking another step.
+        QCOMPARE(frame.use_count(), 1);
+        QTest::qWait(int(Delays::scaled(HttpLimits().receive + 3s).count()));
+        qInstallMessageHandler(previous);
+        QVERIFY(!wentOn);
+        QCOMPARE(peer.requests().size(), 1);
     }
 
     void resendsWaitOneThenTwoSeconds()

@@ -4,6 +4,7 @@
 #include "assistant/ScenarioDialog.h"
 #include "assistant/Scenarios.h"
 #include "core/Registry.h"
+#include "core/TaskScope.h"
 #include "i18n/Translations.h"
 #include "links/UrlOpener.h"
 #include "servers/ServerController.h"
@@ -52,7 +53,8 @@ struct AssistantRig
                                runner, Registry::instance().get<Translations>()};
     AssistantServices services{catalogue, Registry::instance().get<ConnectionController>(), Registry::instance().get<Navigator>(),
                                Registry::instance().get<Translations>(), Registry::instance().get<UrlOpener>(),
-                               &ApiClient::languageTag};
+                               &ApiClient::languageTag, tasks};
+    TaskScope tasks;
 };
 
 } // namespace

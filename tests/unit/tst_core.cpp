@@ -5,6 +5,7 @@
 #include "core/Outcome.h"
 #include "core/Registry.h"
 #include "core/RuntimeDirectory.h"
+#include "core/TaskScope.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -59,7 +60,48 @@ QJsonObject object(const char *json)
     return QJsonDocument::fromJson(json).object();
 }
 
+/** Sends `ping` only when told to; the signal a waiting owner listens for. */
+class Bell : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void ping();
+};
+
+/** An owner whose one coroutine waits in the given way, then counts that it went on. */
+class WaitingOwner
+{
+public:
+    enum class Wait { Pause, Signal, OthersWork };
+
+    WaitingOwner(Bell &bell, int &wentOn) : m_bell(bell), m_wentOn(wentOn) {}
+
+    /** `frame` lives exactly as long as the coroutine. */
+    QCoro::Task<> wait(Wait kind, [[maybe_unused]] std::shared_ptr<int> frame)
+    {
+        switch (kind) {
+        case Wait::Pause:
+            co_await m_tasks.sleep(std::chrono::milliseconds(20));
+            break;
+        case Wait::Signal:
+            co_await m_tasks.signal(&m_bell, &Bell::ping);
+            break;
+        case Wait::OthersWork:
+            co_await m_tasks(QCoro::sleepFor(std::chrono::milliseconds(20)));
+            break;
+        }
+        ++m_wentOn;
+    }
+
+private:
+    Bell &m_bell;
+    int &m_wentOn;
+    TaskScope m_tasks;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(WaitingOwner::Wait)
 
 class TestCore : public QObject
 {
@@ -168,6 +210,42 @@ private Q_SLOTS:
             co_await third;
         }());
         QCOMPARE(results, QStringList({"result", "result", "result"}));
+    }
+
+    void anOwnerThatGoesIsNeverResumed_data()
+    {
+        QTest::addColumn<WaitingOwner::Wait>("wait");
+        QTest::addRow("a countdown's pause") << WaitingOwner::Wait::Pause;
+        QTest::addRow("a signal") << WaitingOwner::Wait::Signal;
+        QTest::addRow("another object's work") << WaitingOwner::Wait::OthersWork;
+    }
+    void anOwnerThatGoesIsNeverResumed()
+    {
+        QFETCH(WaitingOwner::Wait, wait);
+        Bell bell;
+        int wentOn = 0;
+        auto frame = std::make_shared<int>();
+        auto owner = std::make_unique<WaitingOwner>(bell, wentOn);
+        owner->wait(wait, frame);
+        QCOMPARE(frame.use_count(), 2);
+
+        owner.reset();
+        // The coroutine ended with its owner: nothing of it is left to resume later.
+        QCOMPARE(frame.use_count(), 1);
+        Q_EMIT bell.ping();
+        QTest::qWait(60);
+        QCOMPARE(wentOn, 0);
+    }
+
+    void anOwnerGoesOnWhenItsWaitEnds()
+    {
+        Bell bell;
+        int wentOn = 0;
+        WaitingOwner owner(bell, wentOn);
+        for (const auto wait : {WaitingOwner::Wait::Pause, WaitingOwner::Wait::Signal, WaitingOwner::Wait::OthersWork})
+            owner.wait(wait, {});
+        QTimer::singleShot(0, &bell, &Bell::ping);
+        QTRY_COMPARE(wentOn, 3);
     }
 
     void outcomeCarriesValueOrError()

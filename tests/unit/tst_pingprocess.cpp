@@ -2,6 +2,7 @@
 #include "support/Await.h"
 
 #include "core/Delays.h"
+#include "core/TaskScope.h"
 #include "servers/PingProbe.h"
 #include "servers/ProcessPingRunner.h"
 
@@ -178,7 +179,8 @@ private Q_SLOTS:
         const QList<Address> servers{{QStringLiteral("127.0.0.1"), 443, {}, QStringLiteral("GB"), false},
                                      {QStringLiteral("127.0.0.2"), 443, {}, QStringLiteral("US"), false},
                                      {QStringLiteral("127.0.0.3"), 443, {}, QStringLiteral("FR"), false}};
-        const QList<PingInfo> results = await(runPingProbe(runner, servers, 1));
+        TaskScope tasks;
+        const QList<PingInfo> results = await(runPingProbe(runner, tasks, servers, 1));
         QCOMPARE(results.size(), 3);
         for (const PingInfo &result : results) {
             QVERIFY2(result.receiveNum >= 1, qPrintable(result.toString()));

@@ -3,6 +3,7 @@
 #include "support/MemorySecureStore.h"
 
 #include "core/Delays.h"
+#include "core/TaskScope.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "servers/PingProbe.h"
@@ -97,7 +98,8 @@ private Q_SLOTS:
         runner.unstartable << QStringLiteral("127.0.0.3");
         const QList<Address> addresses{server("127.0.0.1", "GB"), server("127.0.0.2", "US"), server("127.0.0.3", "FR")};
 
-        const QList<PingInfo> results = await(runPingProbe(runner, addresses, 2));
+        TaskScope tasks;
+        const QList<PingInfo> results = await(runPingProbe(runner, tasks, addresses, 2));
 
         QCOMPARE(ips(results), QStringList({"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
         QCOMPARE(results[0].sendNum, 3);
@@ -119,7 +121,8 @@ private Q_SLOTS:
         runner.scripts[QStringLiteral("127.0.0.1")] = replies({1});
         QElapsedTimer clock;
         clock.start();
-        const QList<PingInfo> results = await(runPingProbe(runner, {server("127.0.0.1", "GB")}, 3));
+        TaskScope tasks;
+        const QList<PingInfo> results = await(runPingProbe(runner, tasks, {server("127.0.0.1", "GB")}, 3));
         const qint64 elapsed = clock.elapsed();
         Delays::setScale(0.001);
         QCOMPARE(results.constFirst().receiveNum, 1);

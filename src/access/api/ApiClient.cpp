@@ -2,7 +2,6 @@
 
 #include "ApiRequest.h"
 #include "ApiResponse.h"
-#include "core/Delays.h"
 #include "core/JsonReader.h"
 #include "core/LogCategories.h"
 #include "core/Md5.h"
@@ -161,7 +160,7 @@ QCoro::Task<ApiResult> ApiClient::send(ApiRequest request)
 
     HttpExchange exchange(m_network, m_limits);
     QCoro::Task<HttpAnswer> exchanging = exchange.post(networkRequest(request.url, headers), request.body);
-    const HttpAnswer answer = co_await std::move(exchanging);
+    const HttpAnswer answer = co_await m_tasks(std::move(exchanging));
 
     std::optional<TransitFailure> failure = answer.failure;
     if (!failure) {
@@ -176,7 +175,7 @@ QCoro::Task<ApiResult> ApiClient::send(ApiRequest request)
     // of what is left, which LanguageHeaderStage and TokenHeaderStage pass on unchanged.
     if (const auto wait = m_retryStage.onFailure(request, *failure)) {
         qCInfo(lcApi).noquote() << "Re-sending" << request.path << "in" << wait->count() << "s after:" << failure->message;
-        co_await Delays::sleep(*wait);
+        co_await m_tasks.sleep(*wait);
         QCoro::Task<ApiResult> resending = send(std::move(request));
         co_return co_await std::move(resending);
     }

@@ -9,6 +9,7 @@
 #include "RetryStage.h"
 #include "TokenHeaderStage.h"
 #include "core/Outcome.h"
+#include "core/TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -130,4 +131,5 @@ private:
     LanguageHeaderStage m_languageStage;
     EnvelopeStage m_envelopeStage;
     TokenHeaderStage m_tokenStage;
+    TaskScope m_tasks;
 };

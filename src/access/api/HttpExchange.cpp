@@ -2,7 +2,6 @@
 
 #include "core/Delays.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -53,7 +52,7 @@ QCoro::Task<HttpAnswer> HttpExchange::post(QNetworkRequest request, std::optiona
     enter(Phase::Connecting);
 
     if (!m_ended)
-        co_await qCoro(this, &HttpExchange::ended);
+        co_await m_tasks.signal(this, &HttpExchange::ended);
     co_return std::move(m_answer);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TransitFailure.h"
+#include "core/TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QByteArray>
@@ -71,4 +72,5 @@ private:
     Phase m_phase = Phase::Connecting;
     HttpAnswer m_answer;
     bool m_ended = false;
+    TaskScope m_tasks;
 };

@@ -3,7 +3,6 @@
 #include "core/Delays.h"
 #include "core/LogCategories.h"
 #include "core/PeerCredentials.h"
-#include "core/SignalWait.h"
 #include "i18n/Translations.h"
 
 #include <QCoreApplication>
@@ -87,7 +86,10 @@ QCoro::Task<VpnBridge::Answer> VpnBridge::request(QString method, QJsonObject ar
     const auto deadline = Delays::scaled(limit);
     while (!m_replies.contains(id)) {
         const auto left = deadline - std::chrono::milliseconds(waited.elapsed());
-        if (left <= 0ms || !co_await waitForSignal(this, &VpnBridge::repliesChanged, left)) {
+        bool replied = false;
+        if (left > 0ms)
+            replied = co_await m_tasks.signal(this, &VpnBridge::repliesChanged, left);
+        if (!replied) {
             m_waiting.remove(id);
             co_return Answer{Result::failure(
                 m_texts.translateWith(QStringLiteral("tunnel_service_no_answer"), {{QStringLiteral("request"), method}}))};
@@ -118,7 +120,7 @@ QCoro::Task<Outcome<void>> VpnBridge::open()
         waited.start();
         bool connected = false;
         while (!connected && waited.elapsed() < Delays::scaled(serviceStartLimit).count()) {
-            co_await Delays::sleep(retryPause);
+            co_await m_tasks.sleep(retryPause);
             connected = co_await tryConnect();
         }
         if (!connected)
@@ -142,7 +144,7 @@ QCoro::Task<bool> VpnBridge::tryConnect()
     connect(socket, &QLocalSocket::readyRead, this, &VpnBridge::readMessages);
     socket->connectToServer(m_endpoint.socketPath);
     if (socket->state() == QLocalSocket::ConnectingState)
-        co_await waitForSignal(socket, &QLocalSocket::stateChanged, Delays::scaled(1000ms));
+        co_await m_tasks.signal(socket, &QLocalSocket::stateChanged, Delays::scaled(1000ms));
     if (socket != m_socket || socket->state() != QLocalSocket::ConnectedState) {
         socket->disconnect(this);
         socket->abort();

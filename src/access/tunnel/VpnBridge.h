@@ -4,6 +4,7 @@
 #include "core/ChannelMessage.h"
 #include "core/InFlight.h"
 #include "core/Outcome.h"
+#include "core/TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -99,4 +100,5 @@ private:
     std::map<qint64, Answer> m_replies; ///< answers not yet taken by their request
     QSet<qint64> m_waiting;                          ///< requests still waiting for an answer
     InFlight<Outcome<void>> m_opening;
+    TaskScope m_tasks;
 };

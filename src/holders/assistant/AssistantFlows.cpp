@@ -1,10 +1,10 @@
 #include "AssistantFlows.h"
 
+#include "AssistantController.h"
 #include "ScenarioDialog.h"
-#include "api/ApiClient.h"
 #include "connection/ConnectionController.h"
-#include "core/Delays.h"
 #include "core/Registry.h"
+#include "core/TaskScope.h"
 #include "i18n/Translations.h"
 #include "links/UrlOpener.h"
 #include "navigation/Navigator.h"
@@ -50,10 +50,10 @@ std::shared_ptr<ScenarioDialog> showDialog(const AssistantServices &services, Sc
 /** Steps 2 to 9 of a scenario; a failure escapes as an exception. */
 QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std::shared_ptr<ScenarioDialog> dialog)
 {
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     const QList<PingInfo> found = co_await services.servers.findServers(scenario.includeCountries, scenario.excludeCountries,
                                                                         scenario.nameKeywords);
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     if (found.isEmpty()) {
         dialog->addLine(stepLine("what_you_want_script_select_not_match_server_found", 2));
         co_return;
@@ -62,14 +62,14 @@ QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std
     dialog->addLine(stepLine("what_you_want_script_select_change_server", 2, {{QStringLiteral("serverName"), nameOf(server)}}));
 
     const Outcome<void> connected = co_await services.connection.connect(server);
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     if (!connected.ok()) {
         services.navigator.showToast(connected.error());
         dialog->addLine(stepLine("what_you_want_script_select_change_error", 3, {{QStringLiteral("error"), connected.error()}}));
         co_return;
     }
     dialog->addLine(stepLine("what_you_want_script_select_complete", 3));
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     if (scenario.followUp)
         co_await scenario.followUp(3, dialog, server);
     else
@@ -79,7 +79,7 @@ QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std
 QCoro::Task<> openSite(AssistantServices services, QUrl site, int lastStep, std::shared_ptr<ScenarioDialog> dialog)
 {
     dialog->addLine(keyText("what_you_want_watch_uk_step_opening", QString::number(lastStep + 1) + QStringLiteral(".  ")));
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     const QString prefix = QString::number(lastStep + 2) + QStringLiteral(". ");
     if (co_await services.urlOpener.canOpen(site)) {
         // Whatever the browser reports, the site was handed over.
@@ -96,10 +96,7 @@ QCoro::Task<> openSite(AssistantServices services, QUrl site, int lastStep, std:
 
 AssistantServices AssistantServices::fromRegistry()
 {
-    Registry &registry = Registry::instance();
-    return AssistantServices{registry.get<ServerController>(), registry.get<ConnectionController>(),
-                             registry.get<Navigator>(), registry.get<Translations>(), registry.get<UrlOpener>(),
-                             &ApiClient::languageTag};
+    return Registry::instance().get<AssistantController>().services();
 }
 
 namespace AssistantFlows {
@@ -125,13 +122,13 @@ QCoro::Task<std::shared_ptr<ScenarioDialog>> pickAndConnect(AssistantServices se
     auto dialog = showDialog(services, stepLine("what_you_want_script_select_change_server", 1,
                                                 {{QStringLiteral("serverName"), nameOf(server)}}));
     const Outcome<void> connected = co_await services.connection.connect(server);
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     if (!connected.ok()) {
         dialog->addLine(stepLine("what_you_want_script_select_change_error", 2, {{QStringLiteral("error"), connected.error()}}));
         co_return dialog;
     }
     dialog->addLine(stepLine("what_you_want_script_select_complete", 2));
-    co_await Delays::sleep(stepPause);
+    co_await services.tasks.sleep(stepPause);
     dialog->addLine(stepLine("what_you_want_script_all_done", 3));
     co_return dialog;
 }

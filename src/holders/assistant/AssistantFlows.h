@@ -14,12 +14,14 @@ class ConnectionController;
 class Navigator;
 class ScenarioDialog;
 class ServerController;
+class TaskScope;
 class Translations;
 class UrlOpener;
 
 /**
  * @brief What an assistant flow works with: long-lived objects of the process, so a flow may
- * outlive the screen that started it.
+ * outlive the screen that started it, and the scope of the flows' owner (`AssistantController`),
+ * through which its pauses are made.
  */
 struct AssistantServices
 {
@@ -30,6 +32,7 @@ struct AssistantServices
     UrlOpener &urlOpener;
     /** The user's language and country as the service names them ("fr_FR"); the country tells which servers are abroad. */
     std::function<QString()> languageTag;
+    TaskScope &tasks;
 
     static AssistantServices fromRegistry();
 };

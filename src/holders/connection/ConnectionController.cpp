@@ -1,7 +1,6 @@
 #include "ConnectionController.h"
 
 #include "account/SubscriptionController.h"
-#include "core/Delays.h"
 #include "core/TunnelConfig.h"
 #include "device/DeviceIdentifierManager.h"
 #include "device/SettingsStore.h"
@@ -61,7 +60,7 @@ QCoro::Task<Outcome<void>> ConnectionController::connect(std::optional<Address> 
         const auto stopped = co_await m_bridge.stop();
         if (!stopped.ok())
             co_return exception(stopped.error());
-        co_await Delays::sleep(pauseAfterStop);
+        co_await m_tasks.sleep(pauseAfterStop);
     }
     auto starting = startConnection(std::move(address));
     co_return co_await starting;

@@ -2,6 +2,7 @@
 
 #include "api/Address.h"
 #include "core/Outcome.h"
+#include "core/TaskScope.h"
 #include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>
@@ -74,4 +75,5 @@ private:
     StatusListener m_statusListener;
     std::optional<Address> m_startedAddress;
     bool m_systemProxyHintShown = false;
+    TaskScope m_tasks;
 };

@@ -2,7 +2,6 @@
 
 #include "core/LogCategories.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJSEngine>
 
 Navigator::Navigator(QObject *parent) : QObject(parent) {}
@@ -69,7 +68,7 @@ QCoro::Task<QVariant> Navigator::resultOf(int id)
 {
     m_waiting.insert(id);
     while (!m_results.contains(id))
-        co_await qCoro(this, &Navigator::entryClosed);
+        co_await m_tasks.signal(this, &Navigator::entryClosed);
     m_waiting.remove(id);
     co_return m_results.take(id);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -111,4 +113,5 @@ private:
     bool m_errorNoticeShown = false;
     QSet<int> m_waiting;            ///< entries whose opener waits for their result
     QHash<int, QVariant> m_results; ///< results of closed entries not yet taken by their opener
+    TaskScope m_tasks;
 };

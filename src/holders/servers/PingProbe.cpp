@@ -2,8 +2,8 @@
 
 #include "PingRunner.h"
 #include "core/Delays.h"
+#include "core/TaskScope.h"
 
-#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 
 #include <chrono>
@@ -22,24 +22,25 @@ namespace {
 class TimeSlice
 {
 public:
-    TimeSlice() { m_clock.start(); }
+    explicit TimeSlice(TaskScope &tasks) : m_tasks(tasks) { m_clock.start(); }
 
     QCoro::Task<> yieldWhenSpent()
     {
         if (m_clock.elapsed() < length.count())
             co_return;
-        co_await QCoro::sleepFor(0ms);
+        co_await m_tasks.sleep(0ms);
         m_clock.restart();
     }
 
 private:
     static constexpr auto length = 5ms;
+    TaskScope &m_tasks;
     QElapsedTimer m_clock;
 };
 
 } // namespace
 
-QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> addresses, int probeSeconds)
+QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, TaskScope &tasks, QList<Address> addresses, int probeSeconds)
 {
     QList<PingInfo> results;
     results.reserve(addresses.size());
@@ -52,7 +53,7 @@ QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> add
 
     std::vector<std::unique_ptr<PingRun>> runs;
     runs.reserve(results.size());
-    TimeSlice slice;
+    TimeSlice slice(tasks);
     for (qsizetype i = 0; i < results.size(); ++i) {
         auto run = runner.start(results[i].serverAddress.ip, probeSeconds + 1);
         if (!run)
@@ -64,7 +65,7 @@ QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> add
         co_await slice.yieldWhenSpent();
     }
 
-    co_await timer;
+    co_await tasks(std::move(timer));
     // Every run is told to end first, then each is waited for in start order: stopping a
     // thousand runs strictly one after another would stretch the probe by half a second.
     for (const auto &run : runs) {
@@ -72,7 +73,7 @@ QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> add
         co_await slice.yieldWhenSpent();
     }
     for (auto &run : runs) {
-        co_await run->stop();
+        co_await tasks(run->stop());
         run.reset();
         co_await slice.yieldWhenSpent();
     }

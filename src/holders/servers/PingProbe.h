@@ -6,6 +6,7 @@
 #include <QList>
 
 class PingRunner;
+class TaskScope;
 
 /**
  * @brief Pings every address at once for `probeSeconds` (probeSeconds + 1 echo requests each)
@@ -14,6 +15,7 @@ class PingRunner;
  * The probe always lasts its full time, counted from its start, even when every run ends
  * sooner. When the timer fires every run still going is interrupted, then each is waited for
  * in start order; whatever a run reported until its output closed counts. An address that
- * cannot be pinged simply gets no reply.
+ * cannot be pinged simply gets no reply. Its waits are made through `tasks`, the scope of the
+ * probe's owner.
  */
-QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, QList<Address> addresses, int probeSeconds);
+QCoro::Task<QList<PingInfo>> runPingProbe(PingRunner &runner, TaskScope &tasks, QList<Address> addresses, int probeSeconds);

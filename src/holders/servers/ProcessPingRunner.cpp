@@ -3,8 +3,8 @@
 #include "core/Delays.h"
 #include "core/HostName.h"
 #include "core/LogCategories.h"
+#include "core/TaskScope.h"
 
-#include <QCoro/QCoroSignal>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -61,11 +61,11 @@ public:
             co_return;
         interrupt();
         // Awaited into locals: g++ 12 miscompiles a co_await inside an if condition here.
-        const auto interrupted = co_await qCoro(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::stopGrace));
+        const bool interrupted = co_await m_tasks.signal(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::stopGrace));
         if (interrupted)
             co_return;
         m_process.kill();
-        const auto killed = co_await qCoro(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::killLimit));
+        const bool killed = co_await m_tasks.signal(&m_process, &QProcess::finished, Delays::scaled(ProcessPingRunner::killLimit));
         if (!killed)
             qCWarning(lcServers) << "A ping process did not end after it was killed";
     }
@@ -83,6 +83,7 @@ private:
     PingOutputReader m_reader;
     std::shared_ptr<int> m_runs;
     bool m_interrupted = false;
+    TaskScope m_tasks;
 };
 
 } // namespace

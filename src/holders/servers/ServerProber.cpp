@@ -19,7 +19,7 @@ QCoro::Task<ProbedServers> ServerProber::probeServers(QList<Address> addresses, 
     if (cacheServes(addresses, probeSeconds))
         co_return ProbedServers(m_cachedResult);
     const QList<Address> probed = addresses;
-    auto result = std::make_shared<QList<PingInfo>>(co_await runPingProbe(m_runner, std::move(addresses), probeSeconds));
+    auto result = std::make_shared<QList<PingInfo>>(co_await runPingProbe(m_runner, m_tasks, std::move(addresses), probeSeconds));
     if (m_cachedProbeSeconds < probeSeconds && !result->isEmpty()) {
         m_cachedProbeSeconds = probeSeconds;
         m_cachedResult = result;

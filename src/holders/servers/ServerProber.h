@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PingInfo.h"
+#include "core/TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -34,4 +35,5 @@ private:
     ProbedServers m_cachedResult;
     /** The cached servers in the order the service listed them (the result gets sorted). */
     QList<Address> m_cachedAddresses;
+    TaskScope m_tasks;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoro/QCoroSignal>
+#include "TaskScope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 
@@ -27,7 +28,7 @@ public:
     QCoro::Task<T> join(std::function<QCoro::Task<T>()> operation)
     {
         if (m_running) {
-            co_await qCoro(m_signal.get(), &InFlightSignal::finished);
+            co_await m_tasks.signal(m_signal.get(), &InFlightSignal::finished);
             // An explicit copy: g++ 12 moves from `co_return *member;`, which would leave the
             // next waiter an emptied result.
             co_return T(*m_result);
@@ -44,4 +45,5 @@ private:
     bool m_running = false;
     std::optional<T> m_result;
     std::unique_ptr<InFlightSignal> m_signal = std::make_unique<InFlightSignal>();
+    TaskScope m_tasks;
 };

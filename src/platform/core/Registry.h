@@ -48,8 +48,6 @@ public:
 
     /** Destroys every object, the last registered first (later objects may use earlier ones). */
     void clear();
-    /** Empties the registry and hands its objects over, in registration order. */
-    std::vector<std::shared_ptr<void>> release();
     ~Registry() { clear(); }
 
 private:

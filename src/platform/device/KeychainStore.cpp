@@ -1,6 +1,5 @@
 #include "KeychainStore.h"
 
-#include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -36,7 +35,7 @@ QCoro::Task<Outcome<std::optional<QString>>> KeychainStore::read(QString key)
     using Result = Outcome<std::optional<QString>>;
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await m_tasks.signal(job.get(), &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound)
         co_return Result(std::nullopt);
     if (job->error() != QKeychain::NoError)
@@ -49,7 +48,7 @@ QCoro::Task<Outcome<void>> KeychainStore::write(QString key, QString value)
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await m_tasks.signal(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError)
         co_return Outcome<void>::failure(failureText(*job));
     co_return Outcome<void>();
@@ -59,7 +58,7 @@ QCoro::Task<Outcome<void>> KeychainStore::remove(QString key)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await m_tasks.signal(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         co_return Outcome<void>::failure(failureText(*job));
     co_return Outcome<void>();

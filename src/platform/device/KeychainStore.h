@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SecureStore.h"
+#include "core/TaskScope.h"
 
 /**
  * @brief `SecureStore` over the platform's credential store through QtKeychain (Windows
@@ -18,4 +19,5 @@ public:
 
 private:
     QString m_service;
+    TaskScope m_tasks;
 };

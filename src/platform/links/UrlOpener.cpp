@@ -23,8 +23,8 @@ QCoro::Task<bool> DesktopUrlOpener::canOpen(QUrl url)
     // Ask the desktop which application handles the scheme; no answer means none.
     QProcess query;
     const QStringList arguments{QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme};
-    co_await qCoro(query).start(QStringLiteral("xdg-mime"), arguments);
-    co_await qCoro(query).waitForFinished(3000);
+    co_await m_tasks(qCoro(query).start(QStringLiteral("xdg-mime"), arguments));
+    co_await m_tasks(qCoro(query).waitForFinished(3000));
     co_return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
         && !query.readAllStandardOutput().trimmed().isEmpty();
 #endif

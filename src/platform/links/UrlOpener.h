@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
@@ -24,4 +26,7 @@ class DesktopUrlOpener final : public UrlOpener
 public:
     QCoro::Task<bool> canOpen(QUrl url) override;
     QCoro::Task<bool> open(QUrl url, Mode mode) override;
+
+private:
+    TaskScope m_tasks;
 };

@@ -2,6 +2,7 @@
 
 #include "account/AccountController.h"
 #include "account/SubscriptionController.h"
+#include "assistant/AssistantController.h"
 #include "api/ServerApi.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
@@ -72,4 +73,6 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &connection = registry.add(
         std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
     registry.add(std::make_unique<ConnectSwitch>(bridge, connection, navigator));
+    registry.add(std::make_unique<AssistantController>(servers, connection, navigator, translations, urlOpener,
+                                                       &ApiClient::languageTag));
 }

@@ -9,8 +9,6 @@
 #include "navigation/Navigator.h"
 #include "servers/ServerController.h"
 
-#include <QPointer>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,9 +42,8 @@ void LoadingScreenLogic::pageShown()
 QCoro::Task<> LoadingScreenLogic::askConsentThenLoad()
 {
     // The dialog closes with true once the user has agreed; it cannot be dismissed otherwise.
-    const QPointer<LoadingScreenLogic> page(this);
-    const QVariant agreed = co_await m_navigator.showModal(Navigator::Screen::Consent, false);
-    if (page && agreed.toBool())
+    const QVariant agreed = co_await m_tasks(m_navigator.showModal(Navigator::Screen::Consent, false));
+    if (agreed.toBool())
         startLoading();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
@@ -44,4 +46,5 @@ private:
     const QStringList m_labels;
     int m_step = 0;
     QTimer m_timer;
+    TaskScope m_tasks;
 };

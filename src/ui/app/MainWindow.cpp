@@ -2,7 +2,6 @@
 
 #include "core/Delays.h"
 #include "core/LogCategories.h"
-#include "core/SignalWait.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QQuickWindow>
@@ -58,17 +57,24 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+QCoro::Task<> MainWindow::stopTunnel()
+{
+    const Outcome<void> stopped = co_await m_tasks(m_bridge.stop());
+    if (!stopped.ok())
+        qCWarning(lcApp).noquote() << "Closing without a confirmed tunnel stop:" << stopped.error();
+    m_stopEnded = true;
+    Q_EMIT stopFinished(QPrivateSignal());
+}
+
 QCoro::Task<> MainWindow::closeAfterStop()
 {
     // The stop may end before this coroutine starts listening (no service at all): remember it.
-    auto stopEnded = std::make_shared<bool>(false);
-    QCoro::connect(m_bridge.stop(), this, [this, stopEnded](const Outcome<void> &stopped) {
-        if (!stopped.ok())
-            qCWarning(lcApp).noquote() << "Closing without a confirmed tunnel stop:" << stopped.error();
-        *stopEnded = true;
-        Q_EMIT stopFinished(QPrivateSignal());
-    });
-    if (!*stopEnded && !co_await waitForSignal(this, &MainWindow::stopFinished, Delays::scaled(stopLimit)))
+    m_stopEnded = false;
+    stopTunnel();
+    bool confirmed = m_stopEnded;
+    if (!confirmed)
+        confirmed = co_await m_tasks.signal(this, &MainWindow::stopFinished, Delays::scaled(stopLimit));
+    if (!confirmed)
         qCWarning(lcApp) << "The tunnel service did not confirm the stop in time; closing anyway";
     if (m_window)
         m_window->destroy();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -41,8 +43,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QCoro::Task<> stopTunnel();
     QCoro::Task<> closeAfterStop();
 
     QPointer<QQuickWindow> m_window;
     VpnBridge &m_bridge;
+    bool m_stopEnded = false;
+    TaskScope m_tasks;
 };

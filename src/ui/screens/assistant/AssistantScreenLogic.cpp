@@ -1,31 +1,37 @@
 #include "AssistantScreenLogic.h"
 
+#include "assistant/AssistantController.h"
 #include "assistant/Scenarios.h"
 #include "core/Profile.h"
+#include "core/Registry.h"
 #include "navigation/Navigator.h"
 
-AssistantScreenLogic::AssistantScreenLogic(QObject *parent) : QObject(parent), m_services(AssistantServices::fromRegistry()) {}
+AssistantScreenLogic::AssistantScreenLogic(QObject *parent)
+    : QObject(parent), m_assistant(Registry::instance().get<AssistantController>())
+{
+}
 
 void AssistantScreenLogic::choose(Option option)
 {
+    const AssistantServices &services = m_assistant.services();
     switch (option) {
     case PrivacyProtection:
-        AssistantFlows::runScenario(m_services, Scenarios::privacyProtection(m_services.languageTag()));
+        m_assistant.runScenario(Scenarios::privacyProtection(services.languageTag()));
         break;
     case UkStreaming:
-        AssistantFlows::runScenario(m_services, Scenarios::ukStreaming(m_services, Profile::builtIn().ukStreamingPage));
+        m_assistant.runScenario(Scenarios::ukStreaming(services, Profile::builtIn().ukStreamingPage));
         break;
     case WithoutIdLeak:
-        AssistantFlows::runScenario(m_services, Scenarios::withoutIdLeak(m_services.languageTag()));
+        m_assistant.runScenario(Scenarios::withoutIdLeak(services.languageTag()));
         break;
     case Travel:
-        AssistantFlows::pickAndConnect(m_services);
+        m_assistant.pickAndConnect();
         break;
     case Fastest:
-        AssistantFlows::runScenario(m_services, Scenarios::fastest());
+        m_assistant.runScenario(Scenarios::fastest());
         break;
     case MultiDevice:
-        m_services.navigator.openScreen(Navigator::Screen::UserCenter, Navigator::Transition::Fade);
+        services.navigator.openScreen(Navigator::Screen::UserCenter, Navigator::Transition::Fade);
         break;
     }
 }

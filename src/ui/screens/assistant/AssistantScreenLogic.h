@@ -1,13 +1,14 @@
 #pragma once
 
-#include "assistant/AssistantFlows.h"
 
 #include <QObject>
 #include <QQmlEngine>
 
+class AssistantController;
+
 /**
  * @brief The assistant screen's logic: each option's tap starts its flow and returns at once.
- * The flows hold nothing of this object, so they run on after the screen is left.
+ * The assistant holder runs the flows, so they run on after the screen is left.
  */
 class AssistantScreenLogic : public QObject
 {
@@ -31,5 +32,5 @@ public:
     Q_INVOKABLE void choose(AssistantScreenLogic::Option option);
 
 private:
-    AssistantServices m_services;
+    AssistantController &m_assistant;
 };

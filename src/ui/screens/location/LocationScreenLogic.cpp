@@ -6,8 +6,6 @@
 #include "servers/ServerController.h"
 #include "servers/ServerListModel.h"
 
-#include <QPointer>
-
 LocationScreenLogic::LocationScreenLogic(QObject *parent)
     : QObject(parent),
       m_servers(Registry::instance().get<ServerController>()),
@@ -27,11 +25,9 @@ QAbstractItemModel *LocationScreenLogic::rows() const
 
 QCoro::Task<> LocationScreenLogic::refreshEmptyCatalogue()
 {
-    // The holders outlive this screen; only the toast needs the screen's services.
-    Navigator &navigator = m_navigator;
-    const auto refreshed = co_await m_servers.refreshServers(ServerController::onDemandProbeSeconds);
+    const auto refreshed = co_await m_tasks(m_servers.refreshServers(ServerController::onDemandProbeSeconds));
     if (!refreshed.ok())
-        navigator.showToast(Registry::instance().get<Translations>().translate(QStringLiteral("server_list_network_error")));
+        m_navigator.showToast(Registry::instance().get<Translations>().translate(QStringLiteral("server_list_network_error")));
 }
 
 void LocationScreenLogic::pick(int row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -35,4 +37,5 @@ private:
     ServerController &m_servers;
     Navigator &m_navigator;
     std::unique_ptr<ServerListModel> m_rows;
+    TaskScope m_tasks;
 };

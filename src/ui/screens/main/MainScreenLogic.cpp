@@ -7,7 +7,6 @@
 #include "navigation/Navigator.h"
 #include "servers/SelectedServerController.h"
 
-#include <QPointer>
 
 MainScreenLogic::MainScreenLogic(QObject *parent)
     : QObject(parent),
@@ -68,14 +67,14 @@ void MainScreenLogic::chooseLocation()
 
 QCoro::Task<> MainScreenLogic::pickLocationAndConnect()
 {
-    const QPointer<MainScreenLogic> screen(this);
-    const QVariant picked = co_await m_navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom,
-                                                           std::chrono::milliseconds(500));
-    if (!screen || picked.metaType() != QMetaType::fromType<Address>())
+    auto picking = m_navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom,
+                                          std::chrono::milliseconds(500));
+    const QVariant picked = co_await m_tasks(std::move(picking));
+    if (picked.metaType() != QMetaType::fromType<Address>())
         co_return; // left without a choice
     const Address address = picked.value<Address>();
     m_selection.selectServer(address);
-    const auto connected = co_await m_connection.connect(address);
-    if (screen && !connected.ok())
+    const auto connected = co_await m_tasks(m_connection.connect(address));
+    if (!connected.ok())
         m_switch.showFailure(connected.error());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TaskScope.h"
 #include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>
@@ -59,4 +60,5 @@ private:
     SubscriptionController &m_subscription;
     ConnectionController &m_connection;
     bool m_firstUse = false;
+    TaskScope m_tasks;
 };

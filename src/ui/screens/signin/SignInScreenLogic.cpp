@@ -1,12 +1,10 @@
 #include "SignInScreenLogic.h"
 
 #include "account/AccountController.h"
-#include "core/Delays.h"
 #include "core/Registry.h"
 #include "i18n/Translations.h"
 #include "navigation/Navigator.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 using namespace std::chrono_literals;
@@ -77,11 +75,10 @@ void SignInScreenLogic::requestCode()
 
 QCoro::Task<> SignInScreenLogic::sendCode()
 {
-    QPointer<SignInScreenLogic> self(this);
     setError({});
     auto sending = m_account.sendCode(m_email);
-    const auto sent = co_await sending;
-    if (!self || !m_open)
+    const auto sent = co_await m_tasks(std::move(sending));
+    if (!m_open)
         co_return;
     if (!sent.ok()) {
         setError(sent.error());
@@ -97,13 +94,12 @@ QCoro::Task<> SignInScreenLogic::sendCode()
 
 QCoro::Task<> SignInScreenLogic::countDown()
 {
-    QPointer<SignInScreenLogic> self(this);
     // A newer countdown (a second send that succeeded) takes over from this one.
     const int run = ++m_countdownRun;
     setResendSeconds(resendWaitSeconds);
     while (m_resendSeconds > 0) {
-        co_await Delays::sleep(1s);
-        if (!self || !m_open || run != m_countdownRun)
+        co_await m_tasks.sleep(1s);
+        if (!m_open || run != m_countdownRun)
             co_return;
         setResendSeconds(m_resendSeconds - 1);
     }
@@ -122,12 +118,11 @@ void SignInScreenLogic::confirmCode(const QString &code)
 
 QCoro::Task<> SignInScreenLogic::signIn(QString code)
 {
-    QPointer<SignInScreenLogic> self(this);
     setBusy(true);
     setError({});
     auto signingIn = m_account.signIn(m_email, std::move(code));
-    const auto login = co_await signingIn;
-    if (!self || !m_open)
+    const auto login = co_await m_tasks(std::move(signingIn));
+    if (!m_open)
         co_return;
     setBusy(false);
     if (!login.ok()) {

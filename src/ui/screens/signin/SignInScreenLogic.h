@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
@@ -91,4 +93,5 @@ private:
     QString m_errorText;
     QString m_errorKey;
     bool m_open = true;
+    TaskScope m_tasks;
 };

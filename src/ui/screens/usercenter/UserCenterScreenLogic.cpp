@@ -65,17 +65,15 @@ void UserCenterScreenLogic::signIn()
 
 QCoro::Task<> UserCenterScreenLogic::signInThroughDialog()
 {
-    Navigator &navigator = m_navigator;
-    const Translations &translations = m_translations;
     // The dialog closes with {"bindStatus"} after a sign-in, with nothing when dismissed.
-    const QVariant result = co_await navigator.showModal(Navigator::Screen::SignIn);
+    const QVariant result = co_await m_tasks(m_navigator.showModal(Navigator::Screen::SignIn));
     if (!result.isValid())
         co_return;
     const QVariant bindStatus = result.toMap().value(QStringLiteral("bindStatus"));
     if (bindStatus == 1)
-        navigator.showToast(translations.translate(QStringLiteral("user_center_account_get_time_by_account")));
+        m_navigator.showToast(m_translations.translate(QStringLiteral("user_center_account_get_time_by_account")));
     else if (bindStatus == 2)
-        navigator.showToast(translations.translate(QStringLiteral("user_center_account_get_time_by_device")));
+        m_navigator.showToast(m_translations.translate(QStringLiteral("user_center_account_get_time_by_device")));
 }
 
 void UserCenterScreenLogic::signOut()
@@ -94,26 +92,22 @@ QCoro::Task<int> UserCenterScreenLogic::confirm(QString titleKey, QString messag
                             {QStringLiteral("message"), m_translations.translate(messageKey)},
                             {QStringLiteral("firstText"), m_translations.translate(firstKey)},
                             {QStringLiteral("secondText"), m_translations.translate(secondKey)}};
-    const QVariant choice = co_await m_navigator.showModal(Navigator::Screen::Confirm, true, texts);
+    const QVariant choice = co_await m_tasks(m_navigator.showModal(Navigator::Screen::Confirm, true, texts));
     co_return choice.isValid() ? choice.toInt() : -1;
 }
 
 QCoro::Task<> UserCenterScreenLogic::confirmThenUnbind(QString uid)
 {
-    AccountController &account = m_account;
-    Navigator &navigator = m_navigator;
-    const Translations &translations = m_translations;
     auto asking = confirm(QStringLiteral("user_center_account_unbind_device_title"),
                           QStringLiteral("user_center_account_unbind_device_tips"), QStringLiteral("cancel"),
                           QStringLiteral("confirm"));
     if (co_await asking != secondButton)
         co_return;
-    auto unbinding = account.unbindDevice(uid);
-    const auto unbound = co_await unbinding;
+    const auto unbound = co_await m_tasks(m_account.unbindDevice(uid));
     if (!unbound.ok())
-        navigator.showToast(unbound.error());
+        m_navigator.showToast(unbound.error());
     else
-        navigator.showToast(translations.translate(QStringLiteral("user_center_account_not_unBind_success")));
+        m_navigator.showToast(m_translations.translate(QStringLiteral("user_center_account_not_unBind_success")));
 }
 
 void UserCenterScreenLogic::deleteAccount()
@@ -123,17 +117,13 @@ void UserCenterScreenLogic::deleteAccount()
 
 QCoro::Task<> UserCenterScreenLogic::confirmThenDelete()
 {
-    AccountController &account = m_account;
-    Navigator &navigator = m_navigator;
-    const Translations &translations = m_translations;
     // Here the grey first button deletes and the blue second one cancels.
     auto asking = confirm(QStringLiteral("user_center_account_delete_account_title"),
                           QStringLiteral("user_center_account_delete_account_tips"), QStringLiteral("confirm"),
                           QStringLiteral("cancel"));
     if (co_await asking != firstButton)
         co_return;
-    auto deleting = account.deleteAccount();
-    const auto deleted = co_await deleting;
-    navigator.showToast(deleted.ok() ? translations.translate(QStringLiteral("user_center_account_delete_account_success"))
-                                     : deleted.error());
+    const auto deleted = co_await m_tasks(m_account.deleteAccount());
+    m_navigator.showToast(deleted.ok() ? m_translations.translate(QStringLiteral("user_center_account_delete_account_success"))
+                                       : deleted.error());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TaskScope.h"
+
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,4 +65,5 @@ private:
     Navigator &m_navigator;
     const Translations &m_translations;
     std::unique_ptr<DeviceListModel> m_devices;
+    TaskScope m_tasks;
 };
