@@ -60,7 +60,9 @@ Item {
         objectName: "floatingPart"
         property real offset: 0
         x: 40 * button.scaleFactor
-        y: 62 * button.scaleFactor + offset
+        // On whole pixels: a frame that moves the glasses by less than a pixel draws nothing
+        // new, and one that moves them copies their pixels instead of resampling them.
+        y: Math.round(62 * button.scaleFactor + offset)
         width: 200 * button.scaleFactor
         height: glasses.height
 
