@@ -9,6 +9,7 @@
 // Prints "listening on <port>" once it serves; runs until SIGINT or SIGTERM.
 #include "Relay.h"
 
+#include "core/BrokenPipes.h"
 #include "core/Profile.h"
 
 #include <QFile>
@@ -87,6 +88,7 @@ std::optional<HostOptions> parse(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    ignoreBrokenPipes(); // a client that resets its connection must not end the relay
     auto parsed = parse(argc, argv);
     if (!parsed) {
         std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny]\n", stderr);

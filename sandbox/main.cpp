@@ -3,6 +3,7 @@
 #include "SandboxOptions.h"
 #include "ServerTable.h"
 #include "SubscriptionGate.h"
+#include "core/BrokenPipes.h"
 #include "core/Delays.h"
 #include "core/Profile.h"
 #include "http/HttpsServer.h"
@@ -85,6 +86,7 @@ int endSubscription(DeviceRecords &devices, const QString &uid)
 
 int main(int argc, char *argv[])
 {
+    ignoreBrokenPipes(); // a client that resets its connection must not end the service and its relays
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-sandbox"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));

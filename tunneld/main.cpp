@@ -4,6 +4,7 @@
 //   --restore-system-proxy         give back proxy settings that a stopped service left changed, then end
 #include "TerminationSignals.h"
 #include "TunnelService.h"
+#include "core/BrokenPipes.h"
 #include "core/LogCategories.h"
 #include "systemproxy/DesktopBackends.h"
 
@@ -13,13 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <csignal>
-
 int main(int argc, char **argv)
 {
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN); // a proxied application that goes away must not end the service
-#endif
+    ignoreBrokenPipes(); // a proxied application that goes away must not end the service
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-tunneld"));
 

@@ -1,5 +1,7 @@
 #include "TlsSocket.h"
 
+#include "SocketBio.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -59,7 +61,7 @@ void TlsSocket::async_handshake(asio::ssl::stream_base::handshake_type type, std
     m_socket.non_blocking(true, error);
     // One buffer in front of the socket for both directions: reads take many records per
     // system call, and several written records leave in one (flushed at the end of every write).
-    BIO *socketBio = error ? nullptr : BIO_new_socket(int(m_socket.native_handle()), BIO_NOCLOSE);
+    BIO *socketBio = error ? nullptr : newSocketBio(int(m_socket.native_handle()));
     BIO *buffer = socketBio ? BIO_new(BIO_f_buffer()) : nullptr;
     if (!buffer || BIO_set_write_buffer_size(buffer, writeBufferSize) != 1 || BIO_set_read_buffer_size(buffer, readBufferSize) != 1) {
         BIO_free(socketBio);

@@ -1,5 +1,7 @@
 #include "RelayClient.h"
 
+#include "SocketBio.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -11,7 +13,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 
 namespace {
 
@@ -46,7 +47,6 @@ RelayClient::~RelayClient()
 
 QString RelayClient::connectTcp(quint16 port, const char *source)
 {
-    std::signal(SIGPIPE, SIG_IGN); // a write to a connection the relay closed fails instead
     m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket < 0)
         return QStringLiteral("socket: %1").arg(errno);
@@ -72,8 +72,11 @@ QString RelayClient::startTls(const QString &caFile)
         return sslError("TLS context");
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
     m_ssl = SSL_new(m_context);
-    if (!m_ssl || SSL_set_fd(m_ssl, m_socket) != 1 || X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), "127.0.0.1") != 1)
+    // A socket BIO that cannot raise SIGPIPE: a relay that closes on us is a result, not a crash.
+    BIO *socket = m_ssl && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), "127.0.0.1") == 1 ? wire::newSocketBio(m_socket) : nullptr;
+    if (!socket)
         return sslError("TLS connection");
+    SSL_set_bio(m_ssl, socket, socket);
     setTimeout(m_socket, SO_RCVTIMEO, 5000);
     if (SSL_connect(m_ssl) != 1)
         return sslError("TLS handshake");

@@ -20,6 +20,7 @@ public:
     /** Starts it and waits (at most 15 s) until it listens; on failure gives the reason. */
     bool start(QString *error);
 
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
     /** Ends it at once, as a crash would. */
     void stop();
     /** Starts it again on the same port with the same data; on failure gives the reason. */

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/PacedAnimationDriver.h"
 #include "app/SceneGraphBackend.h"
+#include "core/BrokenPipes.h"
 #include "core/LogCategories.h"
 #include "core/Registry.h"
 #include "desktop/DesktopPresence.h"
@@ -20,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(TarnwickPlugin)
 
 int main(int argc, char *argv[])
 {
+    ignoreBrokenPipes();
     // Widgets for the tray icon's menu; the window itself is Qt Quick.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick VPN"));

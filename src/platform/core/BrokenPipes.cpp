@@ -1,0 +1,10 @@
+#include "BrokenPipes.h"
+
+#include <csignal>
+
+void ignoreBrokenPipes()
+{
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
