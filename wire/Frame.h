@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -94,14 +95,25 @@ struct UninitialisedAllocator : std::allocator<T>
 /** Outgoing frames, gathered for one TLS write. */
 using FrameBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
+/** A 32-bit number as the protocol writes it: big-endian. */
+inline std::array<std::uint8_t, 4> bigEndian(std::uint32_t value)
+{
+    return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
+}
+
+inline std::uint32_t readBigEndian(const std::uint8_t *at)
+{
+    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
 /** Writes a frame header at `at` (`headerSize` bytes). */
 inline void writeHeader(std::uint8_t *at, FrameType type, std::uint32_t stream, std::size_t payloadSize)
 {
-    const std::uint8_t header[headerSize] = {std::uint8_t(type),
-                                             std::uint8_t(stream >> 24), std::uint8_t(stream >> 16),
-                                             std::uint8_t(stream >> 8),  std::uint8_t(stream),
-                                             std::uint8_t(payloadSize >> 8), std::uint8_t(payloadSize)};
-    std::copy(header, header + headerSize, at);
+    at[0] = std::uint8_t(type);
+    const auto id = bigEndian(stream);
+    std::copy(id.begin(), id.end(), at + 1);
+    at[5] = std::uint8_t(payloadSize >> 8);
+    at[6] = std::uint8_t(payloadSize);
 }
 
 /** A frame's header as it came from the peer: a known type and a payload length within `maxPayload`. */
@@ -118,8 +130,7 @@ inline std::optional<FrameHeader> readHeader(const std::uint8_t *at)
     const std::size_t length = std::size_t(at[5]) << 8 | at[6];
     if (at[0] < std::uint8_t(FrameType::Hello) || at[0] > std::uint8_t(FrameType::GoAway) || length > maxPayload)
         return std::nullopt;
-    const std::uint32_t stream = std::uint32_t(at[1]) << 24 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 8 | at[4];
-    return FrameHeader{FrameType(at[0]), stream, length};
+    return FrameHeader{FrameType(at[0]), readBigEndian(at + 1), length};
 }
 
 /** Appends one frame to `out`. */
@@ -181,6 +192,34 @@ std::vector<std::uint8_t> encode(const Target &target);
 std::optional<Hello> decodeHello(std::span<const std::uint8_t> payload);
 std::optional<Welcome> decodeWelcome(std::span<const std::uint8_t> payload);
 std::optional<Target> decodeTarget(std::span<const std::uint8_t> payload);
+
+/** Window: the bytes granted, exactly four; anything else breaks the protocol. */
+inline std::array<std::uint8_t, 4> encodeWindow(std::uint32_t bytes)
+{
+    return bigEndian(bytes);
+}
+inline std::optional<std::uint32_t> decodeWindow(std::span<const std::uint8_t> payload)
+{
+    return payload.size() == 4 ? std::optional(readBigEndian(payload.data())) : std::nullopt;
+}
+
+/** Refused and GoAway carry one code; a payload of another size reads as the general reason. */
+inline std::array<std::uint8_t, 1> encode(OpenFailure why)
+{
+    return {std::uint8_t(why)};
+}
+inline OpenFailure decodeRefused(std::span<const std::uint8_t> payload)
+{
+    return payload.size() == 1 ? OpenFailure(payload[0]) : OpenFailure::General;
+}
+inline std::array<std::uint8_t, 1> encode(Refusal why)
+{
+    return {std::uint8_t(why)};
+}
+inline Refusal decodeGoAway(std::span<const std::uint8_t> payload)
+{
+    return payload.size() == 1 ? Refusal(payload[0]) : Refusal::NoSubscription;
+}
 
 /** A target host the relay will resolve: an address literal or letters, digits, '.', '-', '_'. */
 bool isTargetHost(std::string_view host);

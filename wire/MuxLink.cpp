@@ -23,13 +23,6 @@ constexpr int silentTicksLimit = 3;
  * one system call fills all their payloads.
  */
 constexpr std::size_t framesPerRead = 4;
-/** Socket writes gather at most this many received chunks. */
-constexpr std::size_t gatherLimit = 16;
-
-std::array<std::uint8_t, 4> bigEndian(std::uint32_t value)
-{
-    return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
-}
 
 std::string describe(const asio::error_code &error)
 {
@@ -104,14 +97,12 @@ void MuxLink::refuse(std::uint32_t id, OpenFailure why)
 
 void MuxLink::sendRefused(std::uint32_t id, OpenFailure why)
 {
-    const std::uint8_t code = std::uint8_t(why);
-    send(FrameType::Refused, id, {&code, 1});
+    send(FrameType::Refused, id, encode(why));
 }
 
 void MuxLink::goAway(Refusal why)
 {
-    const std::uint8_t code = std::uint8_t(why);
-    send(FrameType::GoAway, 0, {&code, 1});
+    send(FrameType::GoAway, 0, encode(why));
 }
 
 void MuxLink::read()
@@ -154,14 +145,11 @@ bool MuxLink::dispatch(const Frame &frame)
     case FrameType::Data:
         return !stream || stream->receiveData(frame.payload);
     case FrameType::Window: {
-        if (frame.payload.size() != 4)
-            return false;
-        const std::uint32_t bytes = std::uint32_t(frame.payload[0]) << 24 | std::uint32_t(frame.payload[1]) << 16
-            | std::uint32_t(frame.payload[2]) << 8 | frame.payload[3];
-        if (stream && bytes > streamWindow - stream->m_sendWindow)
+        const auto bytes = decodeWindow(frame.payload);
+        if (!bytes || (stream && *bytes > streamWindow - stream->m_sendWindow))
             return false;
         if (stream)
-            stream->grant(bytes);
+            stream->grant(*bytes);
         return true;
     }
     case FrameType::Fin:
@@ -198,7 +186,7 @@ bool MuxLink::dispatch(const Frame &frame)
         m_opening.erase(waiting);
         std::optional<OpenFailure> failure;
         if (frame.type == FrameType::Refused)
-            failure = frame.payload.size() == 1 ? OpenFailure(frame.payload[0]) : OpenFailure::General;
+            failure = decodeRefused(frame.payload);
         done(failure);
         return true;
     }
@@ -209,7 +197,7 @@ bool MuxLink::dispatch(const Frame &frame)
         return true;
     case FrameType::GoAway:
         if (m_callbacks.onGoAway)
-            m_callbacks.onGoAway(frame.payload.size() == 1 ? Refusal(frame.payload[0]) : Refusal::NoSubscription);
+            m_callbacks.onGoAway(decodeGoAway(frame.payload));
         close("the relay ended the session");
         return true;
     case FrameType::Hello:
@@ -416,7 +404,7 @@ void MuxStream::readReady()
 
 bool MuxStream::receiveData(std::span<const std::uint8_t> bytes)
 {
-    if (m_peerFinished || m_inboundBytes + m_ungranted + bytes.size() > streamWindow)
+    if (m_peerFinished || m_inbound.size() + m_outbound.size() + m_ungranted + bytes.size() > streamWindow)
         return false;
     if (bytes.empty() || m_done)
         return true;
@@ -434,8 +422,12 @@ bool MuxStream::receiveData(std::span<const std::uint8_t> bytes)
         if (bytes.empty())
             return true;
     }
-    m_inbound.emplace_back(bytes.begin(), bytes.end());
-    m_inboundBytes += bytes.size();
+    // One buffer, grown at most to the window: a queued byte costs a byte, whatever the sizes
+    // of the frames that carried it.
+    const std::size_t needed = m_inbound.size() + bytes.size();
+    if (needed > m_inbound.capacity())
+        m_inbound.reserve(std::min<std::size_t>(streamWindow, std::max(needed, 2 * m_inbound.capacity())));
+    m_inbound.insert(m_inbound.end(), bytes.begin(), bytes.end());
     writeLocal();
     return true;
 }
@@ -444,7 +436,7 @@ void MuxStream::wroteLocal(std::size_t bytes)
 {
     m_ungranted += std::uint32_t(bytes);
     if (m_ungranted >= streamWindow / 4) {
-        m_link->send(FrameType::Window, m_id, bigEndian(m_ungranted));
+        m_link->send(FrameType::Window, m_id, encodeWindow(m_ungranted));
         m_ungranted = 0;
     }
 }
@@ -474,12 +466,9 @@ void MuxStream::writeLocal()
         }
         return;
     }
-    std::vector<asio::const_buffer> chunks;
-    const std::size_t count = std::min(gatherLimit, m_inbound.size());
-    for (std::size_t i = 0; i < count; ++i)
-        chunks.emplace_back(asio::buffer(m_inbound[i]));
+    m_outbound.swap(m_inbound); // what arrives meanwhile gathers behind it
     m_writingLocal = true;
-    asio::async_write(m_socket, chunks, [self = shared_from_this(), count](const asio::error_code &error, std::size_t written) {
+    asio::async_write(m_socket, asio::buffer(m_outbound), [self = shared_from_this()](const asio::error_code &error, std::size_t written) {
         self->m_writingLocal = false;
         if (self->m_done)
             return;
@@ -487,9 +476,12 @@ void MuxStream::writeLocal()
             self->abort(true);
             return;
         }
-        for (std::size_t i = 0; i < count; ++i)
-            self->m_inbound.pop_front();
-        self->m_inboundBytes -= written;
+        self->m_outbound.clear();
+        if (self->m_inbound.empty()) {
+            // Caught up: a stream at rest keeps no buffers.
+            std::vector<std::uint8_t>().swap(self->m_inbound);
+            std::vector<std::uint8_t>().swap(self->m_outbound);
+        }
         self->wroteLocal(written);
         self->writeLocal();
     });

@@ -12,7 +12,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <deque>
 #include <vector>
 
 namespace wire {
@@ -70,7 +69,8 @@ public:
     void refuse(std::uint32_t id, OpenFailure why);
     void goAway(Refusal why);
 
-    std::size_t streamCount() const { return m_streams.size(); }
+    /** Streams carried and, on the relay side, those whose targets are still being connected. */
+    std::size_t streamCount() const { return m_streams.size() + m_connecting.size(); }
 
 private:
     friend class MuxStream;
@@ -148,9 +148,9 @@ private:
     std::uint32_t m_sendWindow = streamWindow;
     bool m_reading = false;
     bool m_localFinished = false;
-    // Stream → local socket.
-    std::deque<std::vector<std::uint8_t>> m_inbound;
-    std::size_t m_inboundBytes = 0;
+    // Stream → local socket: bytes wait in `m_inbound` while `m_outbound` is being written.
+    std::vector<std::uint8_t> m_inbound;
+    std::vector<std::uint8_t> m_outbound;
     std::uint32_t m_ungranted = 0;
     bool m_writingLocal = false;
     bool m_peerFinished = false;
