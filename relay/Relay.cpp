@@ -1,5 +1,6 @@
 #include "Relay.h"
 
+#include "DescriptorReserve.h"
 #include "Handshake.h"
 #include "TargetPolicy.h"
 #include "core/TunnelConfig.h"
@@ -24,6 +25,8 @@ constexpr std::size_t resolverThreads = 16;
 /** Lookups one link may have running; its further ones wait. */
 constexpr std::size_t lookupsPerLink = 4;
 constexpr auto goAwayGrace = std::chrono::seconds(2);
+/** How long accepting rests when the process is out of descriptors, instead of failing in a busy loop. */
+constexpr auto acceptRest = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,6 +76,13 @@ wire::OpenFailure failureOf(const asio::error_code &error)
     if (error == asio::error::timed_out || error == asio::error::operation_aborted)
         return wire::OpenFailure::TimedOut;
     return wire::OpenFailure::General;
+}
+
+/** Failures of accept that mean the process or the system ran out of something, not that a peer failed. */
+bool outOfResources(const asio::error_code &error)
+{
+    return error == asio::error::no_descriptors || error.value() == ENFILE || error == asio::error::no_buffer_space
+        || error == asio::error::no_memory;
 }
 
 /** A TLS connection between accept and the end of its first handshake. */
@@ -126,6 +136,24 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
                 return link && link->isOpen();
             });
         }
+
+        std::size_t streamsHeld() const
+        {
+            std::size_t held = 0;
+            for (const auto &weak : links) {
+                if (const auto link = weak.lock(); link && link->isOpen())
+                    held += link->streamCount();
+            }
+            return held;
+        }
+
+        void forgetClosedLinks()
+        {
+            std::erase_if(links, [](const std::weak_ptr<wire::MuxLink> &weak) {
+                const auto link = weak.lock();
+                return !link || !link->isOpen();
+            });
+        }
     };
     /** A link by its number (never reused), and a stream of it. */
     using StreamKey = std::pair<std::uint64_t, std::uint32_t>;
@@ -137,7 +165,9 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
     std::optional<asio::ssl::context> tls;
     std::optional<TargetPolicy> policy;
     asio::ip::tcp::acceptor acceptor{io};
+    asio::steady_timer acceptRestTimer{io};
     asio::steady_timer recheckTimer{io};
+    DescriptorReserve reserve = DescriptorReserve::ofThisProcess();
     std::thread thread;
     std::uint16_t port = 0;
     bool stopped = false;
@@ -157,9 +187,20 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         acceptor.async_accept([this](const asio::error_code &error, asio::ip::tcp::socket socket) {
             if (stopped)
                 return;
+            if (outOfResources(error)) {
+                shedGreediestSession();
+                acceptRestTimer.expires_after(acceptRest);
+                acceptRestTimer.async_wait([this](const asio::error_code &cancelled) {
+                    if (!cancelled && !stopped)
+                        acceptNext();
+                });
+                return;
+            }
             asio::error_code unknownPeer;
             const auto peer = error ? asio::ip::tcp::endpoint() : socket.remote_endpoint(unknownPeer);
             if (!error && !unknownPeer) {
+                if (reserve.holds(socket.native_handle()))
+                    shedGreediestSession(); // the newcomer is let in on the reserve; the next ones need room
                 asio::error_code ignored;
                 socket.set_option(asio::ip::tcp::no_delay(true), ignored); // frames are small and latency counts
                 makeRoomFor(peer.address());
@@ -167,6 +208,29 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             }
             acceptNext();
         });
+    }
+
+    /**
+     * Running short of descriptors: the session whose links hold the most streams loses its
+     * links (it may reconnect), so that no one device's streams keep everyone else out.
+     */
+    void shedGreediestSession()
+    {
+        Session *greediest = nullptr;
+        std::size_t most = 0;
+        for (auto &[token, session] : sessions) {
+            const std::size_t held = session.streamsHeld();
+            if (held > most) {
+                most = held;
+                greediest = &session;
+            }
+        }
+        if (!greediest)
+            return;
+        for (const auto &weak : greediest->links) {
+            if (const auto link = weak.lock())
+                link->close("the relay is short of descriptors and this session holds the most streams");
+        }
     }
 
     /**
@@ -305,6 +369,10 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
     void admit(const std::shared_ptr<Arrival> &arrival, const wire::Hello &hello)
     {
         std::string token = hello.session;
+        if (!hasLinkRoom(hello.deviceId, token)) {
+            refuse(arrival, wire::Refusal::Busy);
+            return;
+        }
         if (token.empty()) {
             if (!makeSessionRoom(hello.deviceId)) {
                 refuse(arrival, wire::Refusal::Busy);
@@ -323,6 +391,21 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
                              settle(arrival, true);
                              session->second.links.push_back(startLink(std::move(arrival->stream)));
                          });
+    }
+
+    /** Whether the device, and the session it resumes (if any), are below their caps on open links. */
+    bool hasLinkRoom(const std::string &deviceId, const std::string &token)
+    {
+        std::size_t deviceLinks = 0;
+        for (auto &[each, session] : sessions) {
+            if (session.deviceId != deviceId)
+                continue;
+            session.forgetClosedLinks();
+            deviceLinks += session.links.size();
+            if (each == token && session.links.size() >= settings.maxLinksPerSession)
+                return false;
+        }
+        return deviceLinks < settings.maxLinksPerDevice;
     }
 
     /**
@@ -378,6 +461,10 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
                 return;
             connector->cancel();
             connecting.erase(key);
+            if (error) {
+                asio::error_code ignored;
+                connector->socket.close(ignored); // a connect still under way (at the time limit) ends here too
+            }
             const auto link = weakLink.lock();
             if (!link || !link->isOpen())
                 return;
@@ -416,7 +503,31 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             finish(asio::error::access_denied);
             return;
         }
-        asio::async_connect(connector->socket, endpoints, [finish](const asio::error_code &error, const asio::ip::tcp::endpoint &) { finish(error); });
+        connectFrom(connector, std::make_shared<const std::vector<asio::ip::tcp::endpoint>>(std::move(endpoints)), 0, std::move(finish));
+    }
+
+    /** Tries `endpoints` from `next` on, one at a time, each on a descriptor outside the reserve. */
+    template <typename Finish>
+    void connectFrom(const std::shared_ptr<Connector> &connector, std::shared_ptr<const std::vector<asio::ip::tcp::endpoint>> endpoints, std::size_t next, Finish finish)
+    {
+        const asio::ip::tcp::endpoint &endpoint = (*endpoints)[next];
+        asio::error_code error;
+        connector->socket.close(error);
+        connector->socket.open(endpoint.protocol(), error);
+        if (!error && reserve.holds(connector->socket.native_handle()))
+            error = asio::error::no_descriptors;
+        if (error) {
+            finish(error);
+            return;
+        }
+        connector->socket.async_connect(endpoint, [this, connector, endpoints, next, finish](const asio::error_code &error) mutable {
+            if (connector->cancelled)
+                return;
+            if (error && next + 1 < endpoints->size())
+                connectFrom(connector, std::move(endpoints), next + 1, std::move(finish));
+            else
+                finish(error);
+        });
     }
 
     void cancelConnect(const StreamKey &key)
@@ -447,10 +558,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         const auto now = Clock::now();
         for (auto it = sessions.begin(); it != sessions.end();) {
             Session &session = it->second;
-            std::erase_if(session.links, [](const std::weak_ptr<wire::MuxLink> &link) {
-                const auto alive = link.lock();
-                return !alive || !alive->isOpen();
-            });
+            session.forgetClosedLinks();
             if (!session.links.empty())
                 session.lastSeen = now;
             if (session.links.empty() && now - session.lastSeen > settings.sessionGrace) {
@@ -486,6 +594,7 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         stopped = true;
         asio::error_code ignored;
         acceptor.close(ignored);
+        acceptRestTimer.cancel();
         recheckTimer.cancel();
         resolver.stop();
         for (auto &[token, session] : sessions) {
@@ -537,6 +646,8 @@ std::string Relay::start()
     std::vector<asio::ip::tcp::endpoint> ownEndpoints{impl.acceptor.local_endpoint()};
     if (const auto publicAddress = asio::ip::make_address(impl.settings.publicHost, error); !error)
         ownEndpoints.emplace_back(publicAddress, impl.settings.publicPort ? impl.settings.publicPort : impl.port);
+    for (const auto &address : TargetPolicy::machineAddresses())
+        ownEndpoints.emplace_back(address, impl.port); // the relay's machine is off limits on every port
     impl.policy.emplace(impl.settings.allowPrivateTargets, std::move(ownEndpoints));
     impl.acceptNext();
     impl.scheduleRecheck();

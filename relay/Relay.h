@@ -49,6 +49,13 @@ struct RelaySettings
     std::size_t maxSessions = 10000;
     /** Over this, a device's oldest session without a link gives way; if all have links, Busy. */
     std::size_t maxSessionsPerDevice = 8;
+    /**
+     * Open links of one session, and of all a device's sessions; one more is refused (Busy).
+     * A client holds one link at a time: the margin covers links its network dropped that
+     * the relay has not yet noticed.
+     */
+    std::size_t maxLinksPerSession = 4;
+    std::size_t maxLinksPerDevice = 16;
     std::chrono::milliseconds connectTimeLimit{10000};
     std::chrono::milliseconds subscriptionRecheck{60000};
     /** How long a session outlives its last link, for a client that reconnects. */

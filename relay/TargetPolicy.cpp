@@ -1,6 +1,11 @@
 #include "TargetPolicy.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace relay {
@@ -32,16 +37,28 @@ bool isPrivateV4(const asio::ip::address_v4 &address)
     return std::any_of(std::begin(denied), std::end(denied), [&](const Range &range) { return inRange(address, range.network, range.prefix); });
 }
 
-/** The IPv4 address inside an IPv4-mapped (::ffff:a.b.c.d) or -compatible (::a.b.c.d) address. */
+bool startsWith(const asio::ip::address_v6::bytes_type &bytes, std::initializer_list<unsigned char> prefix)
+{
+    return std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+/**
+ * The IPv4 address that an IPv6 address leads to: IPv4-mapped (::ffff:a.b.c.d), -compatible
+ * (::a.b.c.d), -translated (::ffff:0:a.b.c.d), NAT64 (64:ff9b::a.b.c.d) and 6to4
+ * (2002:aabb:ccdd::/48).
+ */
 std::optional<asio::ip::address_v4> embeddedV4(const asio::ip::address_v6 &address)
 {
     const auto bytes = address.to_bytes();
-    const bool zeroPrefix = std::all_of(bytes.begin(), bytes.begin() + 10, [](unsigned char b) { return b == 0; });
-    const bool mapped = zeroPrefix && bytes[10] == 0xff && bytes[11] == 0xff;
-    const bool compatible = zeroPrefix && bytes[10] == 0 && bytes[11] == 0;
-    if (!mapped && !compatible)
-        return std::nullopt;
-    return asio::ip::address_v4({bytes[12], bytes[13], bytes[14], bytes[15]});
+    const bool mapped = startsWith(bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff});
+    const bool compatible = startsWith(bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const bool translated = startsWith(bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0});
+    const bool nat64 = startsWith(bytes, {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0});
+    if (mapped || compatible || translated || nat64)
+        return asio::ip::address_v4({bytes[12], bytes[13], bytes[14], bytes[15]});
+    if (startsWith(bytes, {0x20, 0x02}))
+        return asio::ip::address_v4({bytes[2], bytes[3], bytes[4], bytes[5]});
+    return std::nullopt;
 }
 
 /** One form per address: an IPv4-mapped IPv6 address is its IPv4 address. */
@@ -66,7 +83,11 @@ bool TargetPolicy::allows(const asio::ip::tcp::endpoint &target) const
     const asio::ip::tcp::endpoint plain(canonical(target.address()), target.port());
     if (std::find(m_ownEndpoints.begin(), m_ownEndpoints.end(), plain) != m_ownEndpoints.end())
         return false;
-    return m_allowPrivate || !isPrivate(plain.address());
+    if (m_allowPrivate)
+        return true;
+    const bool ownAddress = std::any_of(m_ownEndpoints.begin(), m_ownEndpoints.end(),
+                                        [&plain](const asio::ip::tcp::endpoint &own) { return own.address() == plain.address(); });
+    return !ownAddress && !isPrivate(plain.address());
 }
 
 bool TargetPolicy::isPrivate(const asio::ip::address &address)
@@ -77,10 +98,35 @@ bool TargetPolicy::isPrivate(const asio::ip::address &address)
     if (const auto v4 = embeddedV4(v6))
         return isPrivateV4(*v4); // also :: and ::1, which lie in 0.0.0.0/8
     const auto bytes = v6.to_bytes();
-    const bool uniqueLocal = (bytes[0] & 0xfe) == 0xfc;              // fc00::/7
+    const bool uniqueLocal = (bytes[0] & 0xfe) == 0xfc;                  // fc00::/7
     const bool linkLocal = bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80; // fe80::/10
-    const bool multicast = bytes[0] == 0xff;                           // ff00::/8
-    return uniqueLocal || linkLocal || multicast;
+    const bool siteLocal = bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0xc0; // fec0::/10, deprecated but still routed locally
+    const bool localNat64 = startsWith(bytes, {0, 0x64, 0xff, 0x9b, 0, 1}); // 64:ff9b:1::/48, a site's own translator
+    const bool multicast = bytes[0] == 0xff;                               // ff00::/8
+    return uniqueLocal || linkLocal || siteLocal || localNat64 || multicast;
+}
+
+std::vector<asio::ip::address> TargetPolicy::machineAddresses()
+{
+    std::vector<asio::ip::address> addresses;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs *each = list; each; each = each->ifa_next) {
+        if (!each->ifa_addr)
+            continue;
+        if (each->ifa_addr->sa_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(each->ifa_addr);
+            addresses.push_back(asio::ip::address_v4(ntohl(v4->sin_addr.s_addr)));
+        } else if (each->ifa_addr->sa_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(each->ifa_addr);
+            asio::ip::address_v6::bytes_type bytes;
+            std::copy(std::begin(v6->sin6_addr.s6_addr), std::end(v6->sin6_addr.s6_addr), bytes.begin());
+            addresses.push_back(asio::ip::address_v6(bytes, v6->sin6_scope_id));
+        }
+    }
+    freeifaddrs(list);
+    return addresses;
 }
 
 } // namespace relay

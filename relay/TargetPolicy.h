@@ -8,9 +8,11 @@ namespace relay {
 
 /**
  * @brief Which addresses a client's stream may reach from the relay. By default none of the
- * relay's own machine and private networks: loopback, "this network", private, shared
- * (carrier-grade NAT), link-local and multicast ranges and their IPv4-mapped and -compatible
- * IPv6 forms; and never the relay's own listening endpoints, whatever the setting.
+ * relay's own machine and private networks: the addresses of its own endpoints on any port,
+ * loopback, "this network", private, shared (carrier-grade NAT), link-local and multicast
+ * ranges, the IPv6 forms that carry an IPv4 address (mapped, compatible, translated, NAT64,
+ * 6to4) when that address is one of those, and IPv6's own local ranges; and never the relay's
+ * own endpoints themselves, whatever the setting.
  */
 class TargetPolicy
 {
@@ -19,8 +21,10 @@ public:
 
     bool allows(const asio::ip::tcp::endpoint &target) const;
 
-    /** True for an address of the relay's machine or of a private or special-purpose range. */
+    /** True for an address of a private or special-purpose range, or one that leads into one. */
     static bool isPrivate(const asio::ip::address &address);
+    /** The addresses of this machine's network interfaces; empty when they cannot be listed. */
+    static std::vector<asio::ip::address> machineAddresses();
 
 private:
     bool m_allowPrivate;

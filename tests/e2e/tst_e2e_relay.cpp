@@ -6,8 +6,11 @@
 
 #include <QTest>
 
+#include <QDir>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,18 +29,23 @@ wire::Hello helloFor(quint16 relayPort, const QString &deviceId, const std::stri
     return wire::Hello{deviceId.toStdString(), config.code.toStdString(), std::to_string(config.time), config.sign.toStdString(), session};
 }
 
-/** A port whose connections the kernel completes and queues but nobody accepts. */
+/**
+ * A port whose connections the kernel completes and queues but nobody accepts or reads; each
+ * takes at most `receiveBuffer` bytes (0: the system's default).
+ */
 class UnansweredListener
 {
 public:
-    UnansweredListener()
+    explicit UnansweredListener(int receiveBuffer = 0, int backlog = 4096)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer); // inherited by what it queues
         sockaddr_in address{};
         address.sin_family = AF_INET;
         inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
         socklen_t size = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(m_socket, 4096) == 0
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(m_socket, backlog) == 0
             && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) == 0)
             m_port = ntohs(address.sin_port);
     }
@@ -48,6 +56,128 @@ private:
     int m_socket = -1;
     quint16 m_port = 0;
 };
+
+/**
+ * A port whose connects never complete: its one-place queue is filled at once, so the kernel
+ * drops every further SYN and a connect waits as for a host that is gone.
+ */
+class BlackHole
+{
+public:
+    BlackHole() : m_listener(0, 0)
+    {
+        for (int &socket : m_fillers) {
+            socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(m_listener.port());
+            inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            ::connect(socket, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        }
+    }
+    ~BlackHole()
+    {
+        for (const int socket : m_fillers)
+            ::close(socket);
+    }
+    quint16 port() const { return m_listener.port(); }
+
+private:
+    UnansweredListener m_listener;
+    int m_fillers[2] = {-1, -1};
+};
+
+/** This process's open descriptors: their count, and one more than the highest. */
+struct Descriptors
+{
+    int count = 0;
+    int end = 0;
+
+    static Descriptors now()
+    {
+        Descriptors found;
+        for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+            ++found.count;
+            found.end = std::max(found.end, name.toInt() + 1);
+        }
+        return found;
+    }
+};
+
+/** Lowers this process's limit on open descriptors for one test, and puts it back. */
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        m_lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool lowered() const { return m_lowered; }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+};
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+/**
+ * Sends large Data frames on stream `id`, whose target never reads, keeping at most half the
+ * window unanswered, until the relay grants nothing more for a while: its socket's buffer is
+ * full. Gives the bytes sent and not yet granted.
+ */
+std::uint32_t fillTheRelaysSocket(RelayClient &client, std::uint32_t id)
+{
+    const std::vector<std::uint8_t> payload(wire::maxPayload, 'f');
+    std::uint64_t sent = 0;
+    std::uint64_t granted = 0;
+    for (QDeadlineTimer deadline(20000); !deadline.hasExpired();) {
+        if (sent - granted + payload.size() <= wire::streamWindow / 2) {
+            std::vector<std::uint8_t> frame;
+            wire::appendFrame(frame, wire::FrameType::Data, id, payload);
+            if (!client.send(frame))
+                break;
+            sent += payload.size();
+            continue;
+        }
+        const auto frame = client.next(300);
+        if (!frame)
+            break; // nothing granted for a while: the kernel takes no more
+        if (frame->type == wire::FrameType::Window && frame->stream == id)
+            granted += wire::decodeWindow(frame->payload).value_or(0);
+    }
+    return std::uint32_t(sent - granted);
+}
+
+/** Opens stream `id` to `port` on 127.0.0.1 and waits for the answer; true when the target was connected. */
+bool opened(RelayClient &client, std::uint32_t id, quint16 port)
+{
+    if (!client.send(openFrame(id, "127.0.0.1", port)))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const auto frame = client.next(int(deadline.remainingTime()));
+        if (!frame)
+            return false;
+        if (frame->stream == id && (frame->type == wire::FrameType::Opened || frame->type == wire::FrameType::Refused))
+            return frame->type == wire::FrameType::Opened;
+    }
+    return false;
+}
 
 /** Name lookups for a relay: "slow…" names wait until released; every other name is 127.0.0.1. */
 struct ScriptedNames
@@ -210,6 +340,139 @@ private Q_SLOTS:
         }
         QCOMPARE(opened, std::size_t(1024));
         QCOMPARE(refused, std::size_t(asked - 1024));
+    }
+
+    void aTargetThatDoesNotReadCostsTheRelayItsWindowAtMost()
+    {
+        // Streams to targets that never read: once the relay's socket buffers are full, the rest
+        // of each window comes in 1-byte Data frames and waits in the relay. What it keeps must
+        // be about the bytes, not an allocation per frame.
+        const auto relay = startRelay(settings());
+        QVERIFY(relay);
+        const UnansweredListener target(4096);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        constexpr std::uint32_t streams = 4;
+        const long before = residentKiB();
+        for (std::uint32_t id = 1; id < 2 * streams; id += 2) {
+            QVERIFY(opened(*client, id, target.port()));
+            const std::uint32_t inFlight = fillTheRelaysSocket(*client, id);
+            QVERIFY(inFlight < wire::streamWindow / 2);
+            std::vector<std::uint8_t> trickle;
+            const std::uint8_t byte = 'x';
+            for (std::uint32_t i = inFlight; i < wire::streamWindow; ++i)
+                wire::appendFrame(trickle, wire::FrameType::Data, id, {&byte, 1});
+            QVERIFY(client->send(trickle, 10000));
+        }
+        QVERIFY(client->send(pingFrame()));
+        QVERIFY(!answered(*client, wire::FrameType::Pong, 1).empty()); // every frame before it was taken
+        const long grown = residentKiB() - before;
+        qInfo("%u streams of 1-byte frames, %u KiB each: the process grew by %ld KiB", streams, wire::streamWindow / 1024, grown);
+        QVERIFY2(grown < long(streams * 3 * wire::streamWindow / 1024), qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+        QVERIFY(client->send(pingFrame())); // the link still works
+        QVERIFY(!answered(*client, wire::FrameType::Pong, 1).empty());
+    }
+
+    void aConnectAtItsTimeLimitLeavesNoSocketBehind()
+    {
+        relay::RelaySettings quick = settings();
+        quick.connectTimeLimit = std::chrono::milliseconds(300);
+        const auto relay = startRelay(quick);
+        QVERIFY(relay);
+        const BlackHole target;
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        const int before = Descriptors::now().count;
+        for (int batch = 0; batch < 3; ++batch) {
+            std::vector<std::uint8_t> opens;
+            constexpr std::uint32_t perBatch = 200;
+            for (std::uint32_t i = 0; i < perBatch; ++i) {
+                const auto frame = openFrame(2 * (batch * perBatch + i) + 1, "127.0.0.1", target.port());
+                opens.insert(opens.end(), frame.begin(), frame.end());
+            }
+            QVERIFY(client->send(opens));
+            QCOMPARE(answered(*client, wire::FrameType::Refused, perBatch).size(), std::size_t(perBatch));
+            // The relay answered "timed out" for each: none of their sockets may stay open.
+            QTRY_VERIFY_WITH_TIMEOUT(Descriptors::now().count <= before + 2, 5000);
+        }
+    }
+
+    void linksPastTheirCapsAreRefused_data()
+    {
+        QTest::addColumn<int>("perSession");
+        QTest::addColumn<int>("perDevice");
+        QTest::addColumn<bool>("resume");
+        QTest::addRow("one session's links") << 2 << 16 << true;
+        QTest::addRow("one device's links over its sessions") << 4 << 2 << false;
+    }
+
+    void linksPastTheirCapsAreRefused()
+    {
+        QFETCH(int, perSession);
+        QFETCH(int, perDevice);
+        QFETCH(bool, resume);
+        relay::RelaySettings capped = settings();
+        capped.maxLinksPerSession = std::size_t(perSession);
+        capped.maxLinksPerDevice = std::size_t(perDevice);
+        const auto relay = startRelay(capped);
+        QVERIFY(relay);
+        std::vector<std::unique_ptr<RelayClient>> links;
+        std::string session;
+        const auto nextLink = [&]() -> std::optional<wire::Welcome> {
+            links.push_back(std::make_unique<RelayClient>());
+            return links.back()->handshake(relay->port(), m_certificates.caPem, helloFor(relay->port(), device, resume ? session : std::string()));
+        };
+        for (int i = 0; i < std::min(perSession, perDevice); ++i) {
+            const auto welcome = nextLink();
+            QVERIFY(welcome && welcome->refusal == wire::Refusal::None);
+            session = welcome->session;
+        }
+        const auto oneTooMany = nextLink();
+        QVERIFY(oneTooMany);
+        QCOMPARE(oneTooMany->refusal, wire::Refusal::Busy);
+        links.front().reset(); // a link that goes makes room, once the relay has seen it go
+        bool admittedAgain = false;
+        for (QDeadlineTimer deadline(5000); !admittedAgain && !deadline.hasExpired(); QTest::qWait(20)) {
+            const auto welcome = nextLink();
+            admittedAgain = welcome && welcome->refusal == wire::Refusal::None;
+        }
+        QVERIFY(admittedAgain);
+        QVERIFY(admitted(*relay, otherDevice));
+    }
+
+    void anHonestClientIsAdmittedWhileAnotherHoldsEveryDescriptor()
+    {
+        const UnansweredListener target;
+        const int descriptorLimit = Descriptors::now().end + 200;
+        const DescriptorLimit limit{rlim_t(descriptorLimit)};
+        QVERIFY(limit.lowered());
+        const auto relay = startRelay(settings());
+        QVERIFY(relay);
+        const auto greedy = admitted(*relay);
+        QVERIFY(greedy);
+        // More streams than the table holds, yet fewer than a link's cap.
+        const std::uint32_t asked = std::uint32_t(descriptorLimit) + 50;
+        QVERIFY(asked < 1024);
+        std::vector<std::uint8_t> opens;
+        for (std::uint32_t i = 0; i < asked; ++i) {
+            const auto frame = openFrame(2 * i + 1, "127.0.0.1", target.port());
+            opens.insert(opens.end(), frame.begin(), frame.end());
+        }
+        QVERIFY(greedy->send(opens));
+        std::size_t answers = 0;
+        std::size_t refused = 0;
+        for (QDeadlineTimer deadline(20000); answers < asked && !deadline.hasExpired(); ++answers) {
+            const auto frame = greedy->next(int(deadline.remainingTime()));
+            QVERIFY(frame && (frame->type == wire::FrameType::Opened || frame->type == wire::FrameType::Refused));
+            refused += frame->type == wire::FrameType::Refused;
+        }
+        QCOMPARE(answers, std::size_t(asked));
+        QVERIFY2(refused > 0, "the greedy device never reached the end of the table");
+
+        const auto honest = admitted(*relay, otherDevice);
+        QVERIFY(honest);
+        QVERIFY(greedy->closedByPeer(10000)); // the session holding the most made room
+        QVERIFY(opened(*honest, 1, target.port()));
     }
 
     void aPeerThatDoesNotReadStopsBeingRead()

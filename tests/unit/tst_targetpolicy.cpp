@@ -43,7 +43,17 @@ private Q_SLOTS:
         QTest::addRow("the relay's own listening port") << "127.0.0.1" << 18601 << false << false;
         QTest::addRow("the relay's own port, mapped") << "::ffff:127.0.0.1" << 18601 << false << false;
         QTest::addRow("the relay's public address and port") << "198.51.100.7" << 443 << false << false;
-        QTest::addRow("the relay's public address, other port") << "198.51.100.7" << 444 << true << true;
+        QTest::addRow("the relay's public address, other port") << "198.51.100.7" << 444 << false << true;
+        QTest::addRow("IPv4-translated private") << "::ffff:0:10.0.0.1" << 80 << false << true;
+        QTest::addRow("IPv4-translated public") << "::ffff:0:93.184.216.34" << 80 << true << true;
+        QTest::addRow("NAT64 loopback") << "64:ff9b::127.0.0.1" << 80 << false << true;
+        QTest::addRow("NAT64 link-local") << "64:ff9b::169.254.169.254" << 80 << false << true;
+        QTest::addRow("NAT64 public") << "64:ff9b::93.184.216.34" << 80 << true << true;
+        QTest::addRow("local-use NAT64") << "64:ff9b:1::5db8:d822" << 80 << false << true;
+        QTest::addRow("6to4 of a private address") << "2002:c0a8:0101::1" << 80 << false << true;
+        QTest::addRow("6to4 of loopback") << "2002:7f00:0001::1" << 80 << false << true;
+        QTest::addRow("6to4 of a public address") << "2002:5db8:d822::1" << 80 << true << true;
+        QTest::addRow("IPv6 site-local") << "fec0::1" << 80 << false << true;
     }
 
     void addressesAreCheckedAgainstTheDenyList()
