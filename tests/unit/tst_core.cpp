@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
+
 namespace {
 
 struct Log
@@ -210,6 +212,37 @@ private Q_SLOTS:
             co_await third;
         }());
         QCOMPARE(results, QStringList({"result", "result", "result"}));
+    }
+
+    void aSharedOperationThatThrowsFailsEveryCallerAndRunsAgain()
+    {
+        InFlight<QString> shared;
+        int runs = 0;
+        const auto failing = [&runs]() -> QCoro::Task<QString> {
+            ++runs;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            throw std::runtime_error("the store went away");
+        };
+        QStringList outcomes;
+        const auto join = [&](std::function<QCoro::Task<QString>()> operation) -> QCoro::Task<> {
+            try {
+                outcomes << co_await shared.join(std::move(operation));
+            } catch (const std::runtime_error &error) {
+                outcomes << QString::fromLatin1(error.what());
+            }
+        };
+        QCoro::waitFor([&]() -> QCoro::Task<> {
+            auto first = join(failing);
+            auto second = join(failing);
+            co_await first;
+            co_await second;
+        }());
+        QCOMPARE(outcomes, QStringList({"the store went away", "the store went away"}));
+        QCOMPARE(runs, 1);
+        // Nothing is left running: the next caller starts the operation and gets its result.
+        const auto working = []() -> QCoro::Task<QString> { co_return QStringLiteral("result"); };
+        QCoro::waitFor(join(working));
+        QCOMPARE(outcomes.last(), QStringLiteral("result"));
     }
 
     void anOwnerThatGoesIsNeverResumed_data()
