@@ -122,10 +122,11 @@ std::optional<QByteArray> xdotool(const QByteArray &display, const QStringList &
 
 /**
  * The close button of the real client's window, pressed the way a window manager presses it,
- * right after the tunnel came up: the client stops the tunnel at once and then ends. Each row
- * is a new client (its own user folders and tunnel channel) on a screen without a window
- * manager, while every core is kept busy; the rows press close at different moments of the
- * second after "connected", when the notification goes out and the proxy notice opens.
+ * while the tunnel comes up and right after: the client stops the tunnel at once and then ends.
+ * Each row is a new client (its own user folders and tunnel channel) on a screen without a
+ * window manager, while every core is kept busy; the rows press close while connecting and at
+ * moments of the second after "connected", when the notification goes out and the proxy notice
+ * opens.
  */
 class TestE2eClose : public QObject
 {
@@ -176,15 +177,18 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_load.reset(); }
 
-    void theCloseButtonRightAfterConnectingStopsTheTunnelAndEnds_data()
+    void theCloseButtonAroundConnectingStopsTheTunnelAndEnds_data()
     {
-        QTest::addColumn<int>("afterConnectedMs");
-        for (const int ms : {0, 100, 200, 350, 500, 650, 800, 1000})
-            QTest::addRow("%d ms after connected", ms) << ms;
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("waitMs");
+        QTest::addRow("while connecting") << false << 0;
+        for (const int ms : {0, 200, 400, 700, 1000})
+            QTest::addRow("%d ms after connected", ms) << true << ms;
     }
-    void theCloseButtonRightAfterConnectingStopsTheTunnelAndEnds()
+    void theCloseButtonAroundConnectingStopsTheTunnelAndEnds()
     {
-        QFETCH(int, afterConnectedMs);
+        QFETCH(bool, connected);
+        QFETCH(int, waitMs);
         FakeChannelServer channel;
         QTemporaryDir home;
         QProcess client;
@@ -201,14 +205,15 @@ private Q_SLOTS:
         const QByteArray window = xdotool(m_screen.display(), {"search", "--sync", "--onlyvisible", "--pid", QString::number(client.processId())})
                                       .value_or(QByteArray());
         QVERIFY2(!window.isEmpty() && !window.contains('\n'), "the client shows exactly one window");
-        QTest::qWait(1000); // the main screen's entrance fade ends
+        QTest::qWait(1500); // the main screen's entrance (an 800 ms fade) ends: the screens take no click before
         // The big button sits in the middle of the main screen's upper part.
         QVERIFY(xdotool(m_screen.display(), {"mousemove", "--window", window, "400", "256", "click", "1"}));
         QVERIFY2(waitForRequest(channel, QStringLiteral("start")), "the big button did not connect");
 
         channel.sendEvent({{QStringLiteral("status"), 1}});
-        channel.sendEvent({{QStringLiteral("status"), 2}, {QStringLiteral("systemProxy"), false}});
-        QTest::qWait(afterConnectedMs);
+        if (connected)
+            channel.sendEvent({{QStringLiteral("status"), 2}, {QStringLiteral("systemProxy"), false}});
+        QTest::qWait(waitMs);
         QVERIFY(pressCloseButton(m_screen.display(), xcb_window_t(window.toULong())));
 
         QVERIFY2(waitForRequest(channel, QStringLiteral("stop")), "the close button was lost: no stop reached the tunnel service");
