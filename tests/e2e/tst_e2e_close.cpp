@@ -9,9 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -118,32 +121,30 @@ std::optional<QByteArray> xdotool(const QByteArray &display, const QStringList &
     return tool.readAllStandardOutput().trimmed();
 }
 
-} // namespace
-
-/**
- * The close button of the real client's window, pressed the way a window manager presses it,
- * while the tunnel comes up and right after: the client stops the tunnel at once and then ends.
- * Each row is a new client (its own user folders and tunnel channel) on a screen without a
- * window manager, while every core is kept busy; the rows press close while connecting and at
- * moments of the second after "connected", when the notification goes out and the proxy notice
- * opens.
- */
-class TestE2eClose : public QObject
+/** @brief One user's client program on a screen of its own, with a stand-in for its tunnel service. */
+struct ClientOnScreen
 {
-    Q_OBJECT
+    VirtualScreen screen;
+    FakeChannelServer channel;
+    QTemporaryDir home;
+    QProcess program;
+    QByteArray window;
 
-    VirtualScreen m_screen;
-    SandboxProcess m_sandbox{{QStringLiteral("--port"), QStringLiteral("18443")}}; // the sandbox profile's address
-    NotificationRecorder m_notifications;
-    std::unique_ptr<CpuLoad> m_load;
-
-    /** The client program of a fresh user whose tunnel service is `channel`. */
-    void startClient(QProcess &client, const QTemporaryDir &home, const FakeChannelServer &channel)
+    ~ClientOnScreen()
     {
-        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config/Tarnwick"))));
+        program.kill();
+        program.waitForFinished(5000);
+    }
+
+    /** Starts the screen and the client of a later start (straight to the main screen); empty, or why not. */
+    QString start()
+    {
+        if (const QString error = screen.start(); !error.isEmpty())
+            return error;
+        QDir().mkpath(home.filePath(QStringLiteral("config/Tarnwick")));
         QFile settings(home.filePath(QStringLiteral("config/Tarnwick/TarnwickVPN.ini")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[General]\nisFirstUse=false\n"); // a later start: straight to the main screen
+        if (!settings.open(QIODevice::WriteOnly) || settings.write("[General]\nisFirstUse=false\n") < 0)
+            return settings.errorString();
         settings.close();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -152,24 +153,48 @@ class TestE2eClose : public QObject
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(channel.socketPath()).path());
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_screen.display()));
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(screen.display()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        client.setProcessEnvironment(environment);
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QStringLiteral(TARNWICK_CLIENT), {});
-        QVERIFY(client.waitForStarted(10000));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(TARNWICK_CLIENT), {});
+        return program.waitForStarted(10000) ? QString() : program.errorString();
     }
 
-    static bool waitForRequest(const FakeChannelServer &channel, const QString &method, qsizetype count = 1)
+    bool received(const QString &method, qsizetype count = 1) const { return channel.methods().count(method) >= count; }
+};
+
+} // namespace
+
+/**
+ * The close button of the real client's window, pressed the way a window manager presses it,
+ * while the tunnel comes up and right after: the client stops the tunnel at once and then ends.
+ * Each row runs new clients side by side, each with its own user folders, tunnel channel and
+ * screen without a window manager, while every core is kept busy; the rows press close while
+ * connecting and at moments of the second after "connected", when the notification goes out and
+ * the proxy notice opens.
+ */
+class TestE2eClose : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int clientsPerRow = 2;
+    using Clients = std::array<ClientOnScreen, clientsPerRow>;
+
+    SandboxProcess m_sandbox{{QStringLiteral("--port"), QStringLiteral("18443")}}; // the sandbox profile's address
+    NotificationRecorder m_notifications;
+    std::unique_ptr<CpuLoad> m_load;
+
+    static bool allReceived(const Clients &clients, const QString &method, qsizetype count = 1)
     {
-        return QTest::qWaitFor([&] { return channel.methods().count(method) >= count; }, 20000);
+        return QTest::qWaitFor([&] { return std::ranges::all_of(clients, [&](const auto &client) { return client.received(method, count); }); },
+                               20000);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error = m_screen.start();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QString error;
         QVERIFY2(m_sandbox.start(&error), qPrintable(error));
         QVERIFY(m_notifications.serve(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")));
         m_load = std::make_unique<CpuLoad>();
@@ -182,45 +207,53 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<int>("waitMs");
         QTest::addRow("while connecting") << false << 0;
-        for (const int ms : {0, 200, 400, 700, 1000})
+        for (const int ms : {0, 300, 600, 1000})
             QTest::addRow("%d ms after connected", ms) << true << ms;
     }
     void theCloseButtonAroundConnectingStopsTheTunnelAndEnds()
     {
         QFETCH(bool, connected);
         QFETCH(int, waitMs);
-        FakeChannelServer channel;
-        QTemporaryDir home;
-        QProcess client;
-        startClient(client, home, channel);
+        Clients clients;
         const auto output = qScopeGuard([&] {
             if (QTest::currentTestFailed())
-                qWarning().noquote() << "The client said:\n" << client.readAll();
-            client.kill();
-            client.waitForFinished(5000);
+                for (ClientOnScreen &client : clients)
+                    qWarning().noquote() << "A client said:\n" << client.program.readAll();
         });
+        for (ClientOnScreen &client : clients) {
+            const QString error = client.start();
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
 
         // The main screen asks for the tunnel's state when it opens (after the tray's own question).
-        QVERIFY2(waitForRequest(channel, QStringLiteral("getStatus"), 2), "the main screen did not open");
-        const QByteArray window = xdotool(m_screen.display(), {"search", "--sync", "--onlyvisible", "--pid", QString::number(client.processId())})
-                                      .value_or(QByteArray());
-        QVERIFY2(!window.isEmpty() && !window.contains('\n'), "the client shows exactly one window");
+        QVERIFY2(allReceived(clients, QStringLiteral("getStatus"), 2), "a main screen did not open");
+        for (ClientOnScreen &client : clients) {
+            const QStringList search{"search", "--sync", "--onlyvisible", "--pid", QString::number(client.program.processId())};
+            client.window = xdotool(client.screen.display(), search).value_or(QByteArray());
+            QVERIFY2(!client.window.isEmpty() && !client.window.contains('\n'), "a client shows other than one window");
+        }
         QTest::qWait(1500); // the main screen's entrance (an 800 ms fade) ends: the screens take no click before
         // The big button sits in the middle of the main screen's upper part.
-        QVERIFY(xdotool(m_screen.display(), {"mousemove", "--window", window, "400", "256", "click", "1"}));
-        QVERIFY2(waitForRequest(channel, QStringLiteral("start")), "the big button did not connect");
+        for (const ClientOnScreen &client : clients)
+            QVERIFY(xdotool(client.screen.display(), {"mousemove", "--window", client.window, "400", "256", "click", "1"}));
+        QVERIFY2(allReceived(clients, QStringLiteral("start")), "a big button did not connect");
 
-        channel.sendEvent({{QStringLiteral("status"), 1}});
-        if (connected)
-            channel.sendEvent({{QStringLiteral("status"), 2}, {QStringLiteral("systemProxy"), false}});
+        for (ClientOnScreen &client : clients) {
+            client.channel.sendEvent({{QStringLiteral("status"), 1}});
+            if (connected)
+                client.channel.sendEvent({{QStringLiteral("status"), 2}, {QStringLiteral("systemProxy"), false}});
+        }
         QTest::qWait(waitMs);
-        QVERIFY(pressCloseButton(m_screen.display(), xcb_window_t(window.toULong())));
+        for (const ClientOnScreen &client : clients)
+            QVERIFY(pressCloseButton(client.screen.display(), xcb_window_t(client.window.toULong())));
 
-        QVERIFY2(waitForRequest(channel, QStringLiteral("stop")), "the close button was lost: no stop reached the tunnel service");
-        channel.sendEvent({{QStringLiteral("status"), 0}});
-        QVERIFY2(client.waitForFinished(10000), "the client did not end after the stop");
-        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(client.exitCode(), 0);
+        QVERIFY2(allReceived(clients, QStringLiteral("stop")), "a close button was lost: no stop reached the tunnel service");
+        for (ClientOnScreen &client : clients) {
+            client.channel.sendEvent({{QStringLiteral("status"), 0}});
+            QVERIFY2(client.program.waitForFinished(10000), "a client did not end after the stop");
+            QCOMPARE(client.program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(client.program.exitCode(), 0);
+        }
     }
 };
 
