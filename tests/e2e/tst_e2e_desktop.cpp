@@ -172,6 +172,11 @@ private Q_SLOTS:
     {
         DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
         SettingsStore &settings = Registry::instance().get<SettingsStore>();
+        // Launch at login, turned on and off, leaves the menu as it was.
+        const qsizetype items = client.desktop.tray().menu().actions().size();
+        client.action("trayLaunchAtLogin").trigger();
+        client.action("trayLaunchAtLogin").trigger();
+        QCOMPARE(client.desktop.tray().menu().actions().size(), items);
         QAction &systemProxy = client.action("traySystemProxy");
         QCOMPARE(systemProxy.text(), QStringLiteral("Set the system proxy when connected"));
         QVERIFY(systemProxy.isChecked()); // on unless the user turned it off

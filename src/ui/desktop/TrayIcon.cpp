@@ -120,9 +120,6 @@ void TrayIcon::setLaunchAtLogin(bool enabled)
 {
     const auto changed = m_launchAtLogin.setEnabled(enabled);
     m_launch->setChecked(m_launchAtLogin.isEnabled());
-    m_systemProxy = addAction("traySystemProxy");
-    m_systemProxy->setCheckable(true);
-    m_systemProxy->setChecked(m_settings.systemProxyEnabled().value_or(true));
     if (!changed.ok())
         Q_EMIT failed(m_translations.translateWith(QStringLiteral("tray_launch_at_login_failed"), {{QStringLiteral("error"), changed.error()}}));
 }
