@@ -152,7 +152,7 @@ private Q_SLOTS:
         QFile entry(autostartEntry());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
-        QCOMPARE(text, XdgAutostart::entryText(QCoreApplication::applicationFilePath()));
+        QCOMPARE(text, XdgAutostart::entryText(QCoreApplication::applicationFilePath()).value());
         QVERIFY(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
         QProcess validate;
         validate.start(QStringLiteral("desktop-file-validate"), {autostartEntry()});

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -217,6 +218,54 @@ private Q_SLOTS:
         QFile kept(QFileInfo(journalPath()).absoluteDir().filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), journal);
+    }
+
+    void theLoginEntryStartsTheServiceFromAnyInstallPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("space") << "Tarnwick VPN" << false;
+        QTest::addRow("quotes") << R"(say "hi" it's)" << false;
+        QTest::addRow("backslash") << R"(a\b\)" << false;
+        QTest::addRow("dollar") << "$HOME${x}" << false;
+        QTest::addRow("backtick") << "`id`" << false;
+        QTest::addRow("semicolon and ampersand") << "a;b&c" << false;
+        QTest::addRow("tab") << "a\tb" << false;
+        QTest::addRow("line break") << "a\nb" << false;
+        QTest::addRow("carriage return") << "a\rb" << false;
+        QTest::addRow("percent: GLib cannot find such a program") << "100%f" << true;
+    }
+
+    /** The entry as GLib reads it at login (gio launch): it runs exactly the installed service, or is never written. */
+    void theLoginEntryStartsTheServiceFromAnyInstallPath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, refused);
+        const QString record = m_dir->filePath(QStringLiteral("ran"));
+        const QString program = m_dir->filePath(folder + QStringLiteral("/tarnwick-tunneld"));
+        QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + QFile::encodeName(record) + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        const QString autostart = m_dir->filePath(QStringLiteral("autostart"));
+
+        const auto installed = LoginRestoreEntry(program, autostart).install();
+        if (refused) {
+            QCOMPARE(installed.error(), "A desktop entry cannot start a program whose path contains \"%\": " + program);
+            QVERIFY(QDir(autostart).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            return;
+        }
+        QVERIFY2(installed.ok(), qPrintable(installed.error()));
+        QProcess gio;
+        gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath()});
+        QVERIFY(gio.waitForFinished(10000));
+        QVERIFY2(gio.exitCode() == 0, gio.readAllStandardError().constData());
+        QFile ran(record);
+        QVERIFY(QTest::qWaitFor([&] { return ran.size() > 0; }, 10000)); // gio does not wait for the program
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(ran.readAll()), program + QStringLiteral("\n--restore-system-proxy\n"));
     }
 
     void aJournalOfAStoreThisMachineLacksStays()
