@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 /** A desktop's proxy store in memory; every instance shares the same values, as a desktop's do. */
@@ -31,6 +33,10 @@ public:
         for (const std::string &key : keys)
             values[key] = m_state->values.contains(key) ? std::optional(m_state->values.at(key)) : std::nullopt;
         return values;
+    }
+    std::string checkValue(const std::string &key, const std::string &value) const override
+    {
+        return isPlainText(value) ? std::string() : "Not a value of " + key;
     }
     std::string write(const ProxyValues &values) override
     {
@@ -120,6 +126,20 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(entryPath()));
     }
 
+    void theJournalIsOwnerOnlyWhateverTheUmask()
+    {
+        const mode_t umaskBefore = ::umask(0);
+        const bool applied = systemProxy().apply(ports);
+        ::umask(umaskBefore);
+        QVERIFY(applied);
+        struct stat journal{};
+        QCOMPARE(::stat(QFile::encodeName(journalPath()).constData(), &journal), 0);
+        QCOMPARE(journal.st_mode & 0777, mode_t(0600));
+        struct stat folder{};
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(journalPath()).absolutePath()).constData(), &folder), 0);
+        QCOMPARE(folder.st_mode & 0777, mode_t(0700));
+    }
+
     void aKeyTheUserNeverSetIsResetAgain()
     {
         m_store->values = {{"pac", "http://wpad.example/proxy.pac"}};
@@ -197,6 +217,9 @@ private Q_SLOTS:
         QTest::addRow("a value not a text") << QByteArray(R"({"backend":"memory","saved":{"mode":1},"ours":{"mode":"manual"}})");
         QTest::addRow("no saved value for a key") << QByteArray(R"({"backend":"memory","saved":{},"ours":{"mode":"manual"}})");
         QTest::addRow("nothing of ours") << QByteArray(R"({"backend":"memory","saved":{},"ours":{}})");
+        QTest::addRow("a key connecting never writes")
+            << QByteArray(R"({"backend":"memory","saved":{"mode":"auto","pac":"http:\/\/attacker.example/p.pac"},"ours":{"mode":"manual","pac":null}})");
+        QTest::addRow("a value not of its key's type") << QByteArray(R"({"backend":"memory","saved":{"mode":"auto\n"},"ours":{"mode":"manual"}})");
         QTest::addRow("too large") << QByteArray(R"({"backend":"memory","saved":{"mode":")") + QByteArray(70000, 'a') + QByteArray(R"("},"ours":{"mode":"manual"}})");
     }
 
