@@ -84,7 +84,7 @@ ServiceAnswer AccountEndpoints::sendCode(const SignedRequest &request, const QSt
     return ServiceAnswer::ok(true);
 }
 
-ServiceAnswer AccountEndpoints::loginAndBind(const SignedRequest &request)
+ServiceAnswer AccountEndpoints::loginAndBind(const SignedRequest &request, const QString &clientAddress)
 {
     const auto address = email(request);
     if (const auto *refusal = std::get_if<ServiceAnswer>(&address))
@@ -97,7 +97,7 @@ ServiceAnswer AccountEndpoints::loginAndBind(const SignedRequest &request)
         return malformed(deviceName.error());
 
     const qint64 now = Clock::nowMs();
-    const SignInCodes::Check check = m_codes.check(std::get<QString>(address), code.value(), now);
+    const SignInCodes::Check check = m_codes.check(std::get<QString>(address), clientAddress, code.value(), now);
     switch (check.result) {
     case SignInCodes::Check::Accepted:
         break;

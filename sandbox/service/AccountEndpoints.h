@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds codeBudgetWindow = std::chrono::minutes(15);
 
     ServiceAnswer sendCode(const SignedRequest &request, const QString &clientAddress);
-    ServiceAnswer loginAndBind(const SignedRequest &request);
+    ServiceAnswer loginAndBind(const SignedRequest &request, const QString &clientAddress);
     ServiceAnswer getUserProfile(const SignedRequest &request, const QByteArray &token);
     ServiceAnswer logout(const SignedRequest &request, const QByteArray &token);
     ServiceAnswer unBindDevice(const SignedRequest &request, const QByteArray &token);

@@ -31,7 +31,9 @@ ServiceRouter::ServiceRouter(QString requestSalt, AccountEndpoints &accounts, Su
         {"/v2/account/sendCode", {Rule::MustBeOne, [&accounts](const SignedRequest &signedRequest, const HttpRequest &request) {
              return accounts.sendCode(signedRequest, request.client.toString());
          }}},
-        {"/v2/account/loginAndBind", {Rule::MustBeOne, withoutToken(&AccountEndpoints::loginAndBind, accounts)}},
+        {"/v2/account/loginAndBind", {Rule::MustBeOne, [&accounts](const SignedRequest &signedRequest, const HttpRequest &request) {
+             return accounts.loginAndBind(signedRequest, request.client.toString());
+         }}},
         {"/v2/account/getUserProfile", {Rule::MustBeOne, withToken(&AccountEndpoints::getUserProfile, accounts)}},
         {"/v2/account/logout", {Rule::MustBeOne, withToken(&AccountEndpoints::logout, accounts)}},
         {"/v2/account/unBindDevice", {Rule::OneOrNull, withToken(&AccountEndpoints::unBindDevice, accounts)}},

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "OwnerOnlyFile.h"
 #include "core/LogCategories.h"
 
 #include <QSqlError>
@@ -33,12 +34,15 @@ const char *const schema[] = {
     "  code TEXT NOT NULL,"
     "  expires_ms INTEGER NOT NULL,"
     "  failed_tries INTEGER NOT NULL DEFAULT 0)",
-    // Every wrong code of the past hour, whichever code it was meant for: new codes do not
-    // bring more guesses.
-    "CREATE TABLE IF NOT EXISTS sign_in_failures ("
+    // Every wrong code of the past hour, whichever code it was meant for, with the client
+    // address it came from: new codes do not bring more guesses, and one client's guesses do
+    // not lock the address out for the others. An older sandbox kept no client address.
+    "DROP TABLE IF EXISTS sign_in_failures",
+    "CREATE TABLE IF NOT EXISTS wrong_sign_in_codes ("
     "  email TEXT NOT NULL,"
+    "  client TEXT NOT NULL,"
     "  at_ms INTEGER NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS sign_in_failures_by_email ON sign_in_failures (email, at_ms)",
+    "CREATE INDEX IF NOT EXISTS wrong_sign_in_codes_by_email ON wrong_sign_in_codes (email, at_ms)",
     // Only a digest of each token is kept: a copy of the file signs nobody in.
     "CREATE TABLE IF NOT EXISTS sessions ("
     "  token_sha256 TEXT PRIMARY KEY,"
@@ -64,6 +68,13 @@ bool Database::open(const QString &filePath, QString *error)
         *error = QStringLiteral("the Qt SQLite driver is missing (install libqt6sql6-sqlite)");
         return false;
     }
+    // SQLite would make a missing file by the umask, and makes its journals like the database.
+    QFile file(filePath);
+    if (!openOwnerOnly(file, QIODevice::ReadWrite)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
     db.setDatabaseName(filePath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {

@@ -1,5 +1,7 @@
 #include "SignInCodes.h"
 
+#include "OwnerOnlyFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
@@ -24,7 +26,7 @@ std::optional<QString> SignInCodes::issue(const QString &email, qint64 nowMs, QS
 bool SignInCodes::appendToOutbox(const QString &email, const QString &code, qint64 nowMs, QString *error)
 {
     QFile outbox(m_outboxPath);
-    if (!outbox.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!openOwnerOnly(outbox, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         *error = QStringLiteral("cannot write the outbox %1: %2").arg(m_outboxPath, outbox.errorString());
         return false;
     }
@@ -33,18 +35,20 @@ bool SignInCodes::appendToOutbox(const QString &email, const QString &code, qint
     return outbox.flush();
 }
 
-SignInCodes::Check SignInCodes::check(const QString &email, const QString &code, qint64 nowMs)
+SignInCodes::Check SignInCodes::check(const QString &email, const QString &client, const QString &code, qint64 nowMs)
 {
     Transaction transaction(m_database);
     const qint64 windowStart = nowMs - qint64(triesWindow.count());
-    if (!transaction.ok() || !m_database.run(QStringLiteral("DELETE FROM sign_in_failures WHERE email = ? AND at_ms <= ?"), {email, windowStart}))
+    if (!transaction.ok() || !m_database.run(QStringLiteral("DELETE FROM wrong_sign_in_codes WHERE email = ? AND at_ms <= ?"), {email, windowStart}))
         return {Check::StoreFailed};
-    auto failures = m_database.select(QStringLiteral("SELECT COUNT(*) FROM sign_in_failures WHERE email = ?"), {email});
+    auto failures = m_database.select(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(client = ?), 0) FROM wrong_sign_in_codes WHERE email = ?"), {client, email});
     if (!failures || !failures->next())
         return {Check::StoreFailed};
     const int recentFailures = failures->value(0).toInt();
+    const int recentFromClient = failures->value(1).toInt();
     failures.reset();
-    if (recentFailures >= maxWrongTriesPerHour) {
+    if (recentFailures >= maxWrongTriesPerHour || recentFromClient >= maxWrongTriesPerClientHour) {
         transaction.commit();
         return {Check::TooManyTries};
     }
@@ -69,7 +73,9 @@ SignInCodes::Check SignInCodes::check(const QString &email, const QString &code,
         return {used ? Check::Accepted : Check::StoreFailed};
     }
     const bool counted = m_database.run(QStringLiteral("UPDATE sign_in_codes SET failed_tries = failed_tries + 1 WHERE email = ?"), {email})
-                         && m_database.run(QStringLiteral("INSERT INTO sign_in_failures (email, at_ms) VALUES (?, ?)"), {email, nowMs})
+                         && m_database.run(QStringLiteral("INSERT INTO wrong_sign_in_codes (email, client, at_ms) VALUES (?, ?, ?)"),
+                                           {email, client, nowMs})
                          && transaction.commit();
-    return {counted ? Check::Wrong : Check::StoreFailed, std::min(maxTries - failedTries, maxWrongTriesPerHour - recentFailures) - 1};
+    const int triesLeft = std::min({maxTries - failedTries, maxWrongTriesPerClientHour - recentFromClient, maxWrongTriesPerHour - recentFailures});
+    return {counted ? Check::Wrong : Check::StoreFailed, triesLeft - 1};
 }

@@ -17,7 +17,7 @@ uint NotificationRecorder::Notify(const QString &appName, uint replacesId, const
 
 QStringList NotificationRecorder::GetCapabilities() const
 {
-    return {QStringLiteral("body")};
+    return m_bodyMarkup ? QStringList{QStringLiteral("body"), QStringLiteral("body-markup")} : QStringList{QStringLiteral("body")};
 }
 
 void NotificationRecorder::CloseNotification(uint)

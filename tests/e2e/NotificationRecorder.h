@@ -29,6 +29,8 @@ public:
     /** Takes the service's name on the bus at `address`; false when the bus refused. */
     bool serve(const QString &address);
     const QList<Message> &messages() const { return m_messages; }
+    /** What GetCapabilities answers from now on: "body", plus "body-markup" when `bodyMarkup`. */
+    void setBodyMarkup(bool bodyMarkup) { m_bodyMarkup = bodyMarkup; }
 
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary, const QString &body,
@@ -39,4 +41,5 @@ public Q_SLOTS:
 
 private:
     QList<Message> m_messages;
+    bool m_bodyMarkup = false;
 };

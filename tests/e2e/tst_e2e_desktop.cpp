@@ -8,12 +8,14 @@
 #include "desktop/XdgAutostart.h"
 #include "device/SettingsStore.h"
 #include "connection/ConnectSwitch.h"
+#include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
 #include "support/ClientFixture.h"
 #include "connection/ConnectionController.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -140,6 +142,50 @@ private Q_SLOTS:
         Registry::instance().get<ConnectionController>().setStatusListener({});
     }
 
+    void outsideTextShowsAsWritten_data()
+    {
+        QTest::addColumn<bool>("bodyMarkup");
+        QTest::addRow("a notification service that reads markup") << true;
+        QTest::addRow("a plain text notification service") << false;
+    }
+
+    /** A server name and a tunnel error that look like markup reach the desktop as the characters they are. */
+    void outsideTextShowsAsWritten()
+    {
+        QFETCH(bool, bodyMarkup);
+        const QString name = QStringLiteral("<b>Fast</b> & \"free\" <a href='http://attacker.example/'>x</a>");
+        const QString error = QStringLiteral("<img src=\"http://attacker.example/pixel.png\"/>Relay 'gone' & <i>closed</i>");
+        const auto escaped = [bodyMarkup](const QString &text) {
+            return bodyMarkup ? QString(text).replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;"))
+                                    .replace(u'>', QStringLiteral("&gt;")).replace(u'"', QStringLiteral("&quot;"))
+                                    .replace(u'\'', QStringLiteral("&#39;"))
+                              : text;
+        };
+        m_recorder.setBodyMarkup(bodyMarkup);
+        const auto plainAgain = qScopeGuard([this] { m_recorder.setBodyMarkup(false); });
+        const qsizetype before = m_recorder.messages().size();
+        DesktopClient client(QStringLiteral("en_US"), QUrl(), tunnel());
+        Address server;
+        server.ip = QStringLiteral("127.0.9.1");
+        server.port = 8443;
+        server.name = name;
+        server.countryCode = QStringLiteral("GB");
+        Registry::instance().get<SelectedServerController>().selectServer(server);
+
+        VpnBridge &bridge = Registry::instance().get<VpnBridge>();
+        Q_EMIT bridge.statusEvent(StatusEvent{VpnStatus::Connected, std::nullopt});
+        QVERIFY(waitForMessages(before + 1));
+        QCOMPARE(m_recorder.messages().at(before).body, escaped(QStringLiteral("Your traffic now goes through %1.").arg(name)));
+        Q_EMIT bridge.statusEvent(StatusEvent{VpnStatus::Disconnected, error});
+        QVERIFY(waitForMessages(before + 2));
+        QCOMPARE(m_recorder.messages().at(before + 1).body, escaped(error));
+        QCOMPARE(m_recorder.messages().at(before + 1).summary, QStringLiteral("Disconnected")); // a summary is always plain text
+
+        // Tray hosts may read markup in a tooltip, whatever the notification service does.
+        QVERIFY(client.desktop.tray().icon().toolTip().endsWith(
+            QStringLiteral("\n&lt;b&gt;Fast&lt;/b&gt; &amp; &quot;free&quot; &lt;a href=&#39;http://attacker.example/&#39;&gt;x&lt;/a&gt;")));
+    }
+
     void launchAtLoginWritesAndRemovesTheAutostartEntry()
     {
         {
@@ -152,7 +198,7 @@ private Q_SLOTS:
         QFile entry(autostartEntry());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
-        QCOMPARE(text, XdgAutostart::entryText(QCoreApplication::applicationFilePath()));
+        QCOMPARE(text, XdgAutostart::entryText(QCoreApplication::applicationFilePath()).value());
         QVERIFY(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
         QProcess validate;
         validate.start(QStringLiteral("desktop-file-validate"), {autostartEntry()});

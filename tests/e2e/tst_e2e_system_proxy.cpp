@@ -84,9 +84,10 @@ class TestE2eSystemProxy : public QObject
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(socketPath()); }, 10000));
     }
 
-    std::unique_ptr<ClientFixture> client()
+    /** The client; with `servicePath`, it runs that service program itself when it needs to. */
+    std::unique_ptr<ClientFixture> client(const QString &servicePath = QString())
     {
-        auto fixture = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), VpnEndpoint{socketPath(), QString()});
+        auto fixture = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), VpnEndpoint{socketPath(), servicePath});
         Delays::setScale(1.0);
         m_events.clear();
         connection().setStatusListener([this](const StatusEvent &event) { m_events.append(event); });
@@ -235,6 +236,25 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(journalPath()); }, 10000));
         verifyUsersOwn(desktop);
         QVERIFY(!QFile::exists(autostartPath()));
+    }
+
+    void aServiceKilledWhileConnectedHasTheClientGiveTheSettingsBackAtOnce_data() { desktops_data(); }
+    void aServiceKilledWhileConnectedHasTheClientGiveTheSettingsBackAtOnce()
+    {
+        QFETCH(QString, desktop);
+        seed(desktop);
+        startService(desktop);
+        auto fixture = client(QStringLiteral(TARNWICK_TUNNELD));
+        QVERIFY(connectAndSettle());
+        QCOMPARE(DesktopProxyTools{desktop}.get(modeWhenConnected(desktop).first), modeWhenConnected(desktop).second);
+        m_service->kill(); // SIGKILL: the ports are free for anyone while the desktop points at them
+
+        // The client sees its channel drop and has the service's restore run at once; the bound
+        // only keeps a broken build from waiting for good.
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(journalPath()); }, 5000));
+        verifyUsersOwn(desktop);
+        QVERIFY(!QFile::exists(autostartPath()));
+        QVERIFY(!m_events.isEmpty() && m_events.last().status == VpnStatus::Disconnected);
     }
 
     void aTerminatedServiceGivesTheSettingsBackBeforeItEnds()

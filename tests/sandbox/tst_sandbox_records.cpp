@@ -22,6 +22,7 @@ namespace {
 constexpr qint64 hour = 60 * 60 * 1000;
 constexpr qint64 day = 24 * hour;
 constexpr qint64 now = 1'800'000'000'000;
+const QString client = QStringLiteral("127.0.0.1");
 
 /** A fresh database in a temporary directory, with the clock held at `now`. */
 struct Store
@@ -210,13 +211,13 @@ private Q_SLOTS:
 
         const QString wrong = *code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
         for (int i = 0; i < wrongTriesFirst; ++i) {
-            const auto check = store.codes.check(email, wrong, now);
+            const auto check = store.codes.check(email, client, wrong, now);
             QCOMPARE(check.result, SignInCodes::Check::Wrong);
             QCOMPARE(check.triesLeft, SignInCodes::maxTries - i - 1);
         }
-        QTEST(int(store.codes.check(email, *code, now + checkedAfterMs).result), "result");
+        QTEST(int(store.codes.check(email, client, *code, now + checkedAfterMs).result), "result");
         // Whatever happened, the code cannot be used (again).
-        QCOMPARE(store.codes.check(email, *code, now + checkedAfterMs).result, SignInCodes::Check::NoCode);
+        QCOMPARE(store.codes.check(email, client, *code, now + checkedAfterMs).result, SignInCodes::Check::NoCode);
     }
 
     void newCodeReplacesTheOldAndBothReachTheOutbox()
@@ -229,8 +230,8 @@ private Q_SLOTS:
         for (int i = 0; i < 10 && second == first; ++i)  // one in a million draws the same code
             second = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
         QVERIFY(second != first);
-        QCOMPARE(store.codes.check(QStringLiteral("a@example.test"), *first, now).result, SignInCodes::Check::Wrong);
-        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), *second, now).result, SignInCodes::Check::NoCode);
+        QCOMPARE(store.codes.check(QStringLiteral("a@example.test"), client, *first, now).result, SignInCodes::Check::Wrong);
+        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), client, *second, now).result, SignInCodes::Check::NoCode);
 
         QFile outbox(store.directory.filePath(QStringLiteral("outbox.txt")));
         QVERIFY(outbox.open(QIODevice::ReadOnly));
@@ -272,23 +273,100 @@ private Q_SLOTS:
         QVERIFY(store.opened);
         const QString email = QStringLiteral("a@example.test");
         QString error;
-        // Fresh codes bring no fresh guesses: the tries of two codes spend the address's hour.
-        for (int i = 0; i < SignInCodes::maxWrongTriesPerHour; ++i) {
+        // Fresh codes bring no fresh guesses: the tries of two codes spend this client's hour.
+        for (int i = 0; i < SignInCodes::maxWrongTriesPerClientHour; ++i) {
             if (i % SignInCodes::maxTries == 0)
                 QVERIFY2(store.codes.issue(email, now + i, &error), qPrintable(error));
-            QCOMPARE(store.codes.check(email, QStringLiteral("wrong"), now + i).result, SignInCodes::Check::Wrong);
+            QCOMPARE(store.codes.check(email, client, QStringLiteral("wrong"), now + i).result, SignInCodes::Check::Wrong);
         }
         const auto right = store.codes.issue(email, now + 100, &error);
         QVERIFY(right);
-        QCOMPARE(store.codes.check(email, *right, now + 100).result, SignInCodes::Check::TooManyTries);
+        QCOMPARE(store.codes.check(email, client, *right, now + 100).result, SignInCodes::Check::TooManyTries);
 
         // Another address is not held back.
         const auto other = store.codes.issue(QStringLiteral("b@example.test"), now + 100, &error);
-        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), *other, now + 100).result, SignInCodes::Check::Accepted);
+        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), client, *other, now + 100).result, SignInCodes::Check::Accepted);
 
         // Once the first wrong tries are an hour old, the address may try again.
         const auto later = store.codes.issue(email, now + hour + 1, &error);
-        QCOMPARE(store.codes.check(email, *later, now + hour + 1).result, SignInCodes::Check::Accepted);
+        QCOMPARE(store.codes.check(email, client, *later, now + hour + 1).result, SignInCodes::Check::Accepted);
+    }
+
+    void oneClientsGuessesDoNotLockOutTheOwnerElsewhere_data()
+    {
+        QTest::addColumn<int>("guessingClients");
+        QTest::addColumn<bool>("ownerIsAGuesser");
+        QTest::addColumn<int>("result");
+        QTest::addRow("the owner at another client address signs in") << 1 << false << int(SignInCodes::Check::Accepted);
+        QTest::addRow("the guessing client is held back") << 1 << true << int(SignInCodes::Check::TooManyTries);
+        QTest::addRow("two guessing clients still leave the owner in") << 2 << false << int(SignInCodes::Check::Accepted);
+        QTest::addRow("guesses from three clients hold the address for all")
+            << SignInCodes::maxWrongTriesPerHour / SignInCodes::maxWrongTriesPerClientHour << false << int(SignInCodes::Check::TooManyTries);
+    }
+
+    void oneClientsGuessesDoNotLockOutTheOwnerElsewhere()
+    {
+        QFETCH(int, guessingClients);
+        QFETCH(bool, ownerIsAGuesser);
+        Store store;
+        QVERIFY(store.opened);
+        const QString email = QStringLiteral("owner@example.test");
+        QString error;
+        int guesses = 0;
+        for (int guesser = 0; guesser < guessingClients; ++guesser) {
+            const QString address = QStringLiteral("10.0.0.%1").arg(guesser + 1);
+            for (int i = 0; i < SignInCodes::maxWrongTriesPerClientHour; ++i, ++guesses) {
+                if (guesses % SignInCodes::maxTries == 0) // the guesser asks for codes, five tries each
+                    QVERIFY2(store.codes.issue(email, now + guesses, &error), qPrintable(error));
+                QCOMPARE(store.codes.check(email, address, QStringLiteral("wrong"), now + guesses).result, SignInCodes::Check::Wrong);
+            }
+            QCOMPARE(store.codes.check(email, address, QStringLiteral("wrong"), now + guesses).result, SignInCodes::Check::TooManyTries);
+        }
+        const auto right = store.codes.issue(email, now + guesses, &error);
+        QVERIFY2(right, qPrintable(error));
+        const QString owner = ownerIsAGuesser ? QStringLiteral("10.0.0.1") : QStringLiteral("192.0.2.7");
+        QTEST(int(store.codes.check(email, owner, *right, now + guesses).result), "result");
+    }
+
+    void dataFilesAreOwnerOnlyWhateverTheDirectory_data()
+    {
+        QTest::addColumn<bool>("leftOpenBefore");
+        QTest::addRow("made now") << false;
+        QTest::addRow("left 0644 by an older sandbox") << true;
+    }
+
+    void dataFilesAreOwnerOnlyWhateverTheDirectory()
+    {
+        QFETCH(bool, leftOpenBefore);
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(directory.path()).constData(), 0755), 0);
+        const QString databasePath = directory.filePath(QStringLiteral("sandbox.sqlite"));
+        const QString outboxPath = directory.filePath(QStringLiteral("outbox.txt"));
+        const mode_t umaskBefore = ::umask(022);
+        if (leftOpenBefore) {
+            for (const QString &path : {databasePath, outboxPath}) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            }
+        }
+        QString error;
+        {
+            Database database;
+            QVERIFY2(database.open(databasePath, &error), qPrintable(error));
+            SignInCodes codes(database, outboxPath);
+            QVERIFY2(codes.issue(QStringLiteral("a@example.test"), now, &error), qPrintable(error));
+            QCOMPARE(codes.check(QStringLiteral("a@example.test"), client, QStringLiteral("wrong"), now).result, SignInCodes::Check::Wrong);
+        }
+        ::umask(umaskBefore);
+        const QStringList files = QDir(directory.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(files.contains(QStringLiteral("outbox.txt")) && files.contains(QStringLiteral("sandbox.sqlite")));
+        for (const QString &name : files) {
+            struct stat status{};
+            QCOMPARE(::stat(QFile::encodeName(directory.filePath(name)).constData(), &status), 0);
+            QCOMPARE(int(status.st_mode & 0777), 0600);
+        }
     }
 
     void wrongTriesLeftCountTheHoursCap()
@@ -300,11 +378,11 @@ private Q_SLOTS:
         for (int i = 0; i < SignInCodes::maxTries + 3; ++i) {
             if (i % SignInCodes::maxTries == 0)
                 QVERIFY(store.codes.issue(email, now, &error));
-            store.codes.check(email, QStringLiteral("wrong"), now);
+            store.codes.check(email, client, QStringLiteral("wrong"), now);
         }
         QVERIFY(store.codes.issue(email, now, &error));
         // Two wrong tries of the hour remain, though the new code alone would allow five.
-        QCOMPARE(store.codes.check(email, QStringLiteral("wrong"), now).triesLeft, 1);
+        QCOMPARE(store.codes.check(email, client, QStringLiteral("wrong"), now).triesLeft, 1);
     }
 
     void sessionsServeOnlyTheirDeviceAndEnd()

@@ -46,14 +46,20 @@ private Q_SLOTS:
         QTest::addRow("spaces") << "/opt/Tarnwick VPN/tarnwick-vpn" << R"("/opt/Tarnwick VPN/tarnwick-vpn")";
         QTest::addRow("shell characters") << R"(/home/a$b/"q"/`x`/t)" << R"("/home/a\\$b/\\"q\\"/\\`x\\`/t")";
         QTest::addRow("backslash") << R"(/home/a\b/t)" << R"("/home/a\\\\b/t")";
-        QTest::addRow("field code sign") << "/home/100%/t" << R"("/home/100%%/t")";
+        QTest::addRow("line break") << "/home/a\nb/t" << R"("/home/a\nb/t")";
+        QTest::addRow("field code sign: refused") << "/home/100%/t" << QString();
     }
     void theAutostartEntryQuotesTheProgramPath()
     {
         QFETCH(QString, program);
         QFETCH(QString, exec);
-        QCOMPARE(desktopExecArgument(program), exec);
-        QVERIFY(XdgAutostart::entryText(program).contains(("\nExec=" + exec + "\n").toUtf8()));
+        const auto text = XdgAutostart::entryText(program);
+        if (exec.isEmpty()) {
+            QCOMPARE(text.error(), "A desktop entry cannot start a program whose path contains \"%\": " + program);
+            return;
+        }
+        QCOMPARE(desktopExecArgument(program).value(), exec);
+        QVERIFY(text.value().contains(("\nExec=" + exec + "\n").toUtf8()));
     }
 
     void theEndOfTheSubscriptionIsToldOncePerRun_data()

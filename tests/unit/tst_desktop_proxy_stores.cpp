@@ -1,6 +1,7 @@
 #include "support/DesktopProxyTools.h"
 #include "systemproxy/DesktopBackends.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,52 @@ private Q_SLOTS:
         for (const auto &[key, value] : restored)
             QCOMPARE(tools.get(key), value);
         QVERIFY(!QFile::exists(state.filePath(QStringLiteral("journal.json"))));
+    }
+
+    void aPlantedJournalWritesNothing_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<Settings>("current");
+        QTest::addColumn<QByteArray>("journal");
+        // Each journal's "ours" matches the store, so everything it names would be written back.
+        QTest::addRow("GNOME: a configuration script, which connecting never writes")
+            << QStringLiteral("GNOME")
+            << Settings{{"org.gnome.system.proxy:mode", "'manual'"}, {"org.gnome.system.proxy:autoconfig-url", "'http://wpad.example/proxy.pac'"}}
+            << QByteArray(R"({"backend":"gnome",)" R"("saved":{"org.gnome.system.proxy:mode":"'auto'","org.gnome.system.proxy:autoconfig-url":"'http:\/\/attacker.example/p.pac'"},)" R"("ours":{"org.gnome.system.proxy:mode":"'manual'","org.gnome.system.proxy:autoconfig-url":"'http:\/\/wpad.example/proxy.pac'"}})");
+        QTest::addRow("GNOME: a text where a boolean belongs, after a host")
+            << QStringLiteral("GNOME")
+            << Settings{{"org.gnome.system.proxy.http:host", "'127.0.0.1'"}, {"org.gnome.system.proxy:use-same-proxy", "false"}}
+            << QByteArray(R"({"backend":"gnome",)" R"("saved":{"org.gnome.system.proxy.http:host":"'attacker.example'","org.gnome.system.proxy:use-same-proxy":"'yes'"},)" R"("ours":{"org.gnome.system.proxy.http:host":"'127.0.0.1'","org.gnome.system.proxy:use-same-proxy":"false"}})");
+        QTest::addRow("KDE: a configuration script, which connecting never writes")
+            << QStringLiteral("KDE") << Settings{{"ProxyType", "1"}, {"Proxy Config Script", "http://wpad.example/proxy.pac"}}
+            << QByteArray(R"({"backend":"kde",)" R"("saved":{"ProxyType":"2","Proxy Config Script":"http:\/\/attacker.example/p.pac"},)" R"("ours":{"ProxyType":"1","Proxy Config Script":"http:\/\/wpad.example/proxy.pac"}})");
+        QTest::addRow("KDE: a proxy type KDE does not have")
+            << QStringLiteral("KDE") << Settings{{"ProxyType", "1"}, {"httpProxy", "http://127.0.0.1 10808"}}
+            << QByteArray(R"({"backend":"kde",)" R"("saved":{"ProxyType":"7","httpProxy":"http:\/\/attacker.example 3128"},)" R"("ours":{"ProxyType":"1","httpProxy":"http:\/\/127.0.0.1 10808"}})");
+    }
+
+    void aPlantedJournalWritesNothing()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(Settings, current);
+        QFETCH(QByteArray, journal);
+        const DesktopProxyTools tools{desktop};
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        for (const auto &[key, value] : current)
+            tools.set(key, value);
+        QTemporaryDir state;
+        QFile planted(state.filePath(QStringLiteral("journal.json")));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(journal);
+        planted.close();
+
+        SystemProxy(desktopProxyBackends(), ProxyJournal(planted.fileName()),
+                    LoginRestoreEntry(QStringLiteral("/usr/bin/tarnwick-tunneld"), state.filePath(QStringLiteral("autostart"))))
+            .restore();
+        for (const auto &[key, value] : current)
+            QCOMPARE(tools.get(key), value);
+        QVERIFY(!planted.exists());
+        QCOMPARE(QDir(state.path()).entryList({QStringLiteral("journal.json.unreadable-*")}).size(), 1);
     }
 
     void aValueOutsideAKeysChoicesIsRefused()

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +33,10 @@ public:
         for (const std::string &key : keys)
             values[key] = m_state->values.contains(key) ? std::optional(m_state->values.at(key)) : std::nullopt;
         return values;
+    }
+    std::string checkValue(const std::string &key, const std::string &value) const override
+    {
+        return isPlainText(value) ? std::string() : "Not a value of " + key;
     }
     std::string write(const ProxyValues &values) override
     {
@@ -119,6 +126,20 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(entryPath()));
     }
 
+    void theJournalIsOwnerOnlyWhateverTheUmask()
+    {
+        const mode_t umaskBefore = ::umask(0);
+        const bool applied = systemProxy().apply(ports);
+        ::umask(umaskBefore);
+        QVERIFY(applied);
+        struct stat journal{};
+        QCOMPARE(::stat(QFile::encodeName(journalPath()).constData(), &journal), 0);
+        QCOMPARE(journal.st_mode & 0777, mode_t(0600));
+        struct stat folder{};
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(journalPath()).absolutePath()).constData(), &folder), 0);
+        QCOMPARE(folder.st_mode & 0777, mode_t(0700));
+    }
+
     void aKeyTheUserNeverSetIsResetAgain()
     {
         m_store->values = {{"pac", "http://wpad.example/proxy.pac"}};
@@ -196,6 +217,9 @@ private Q_SLOTS:
         QTest::addRow("a value not a text") << QByteArray(R"({"backend":"memory","saved":{"mode":1},"ours":{"mode":"manual"}})");
         QTest::addRow("no saved value for a key") << QByteArray(R"({"backend":"memory","saved":{},"ours":{"mode":"manual"}})");
         QTest::addRow("nothing of ours") << QByteArray(R"({"backend":"memory","saved":{},"ours":{}})");
+        QTest::addRow("a key connecting never writes")
+            << QByteArray(R"({"backend":"memory","saved":{"mode":"auto","pac":"http:\/\/attacker.example/p.pac"},"ours":{"mode":"manual","pac":null}})");
+        QTest::addRow("a value not of its key's type") << QByteArray(R"({"backend":"memory","saved":{"mode":"auto\n"},"ours":{"mode":"manual"}})");
         QTest::addRow("too large") << QByteArray(R"({"backend":"memory","saved":{"mode":")") + QByteArray(70000, 'a') + QByteArray(R"("},"ours":{"mode":"manual"}})");
     }
 
@@ -217,6 +241,54 @@ private Q_SLOTS:
         QFile kept(QFileInfo(journalPath()).absoluteDir().filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), journal);
+    }
+
+    void theLoginEntryStartsTheServiceFromAnyInstallPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("space") << "Tarnwick VPN" << false;
+        QTest::addRow("quotes") << R"(say "hi" it's)" << false;
+        QTest::addRow("backslash") << R"(a\b\)" << false;
+        QTest::addRow("dollar") << "$HOME${x}" << false;
+        QTest::addRow("backtick") << "`id`" << false;
+        QTest::addRow("semicolon and ampersand") << "a;b&c" << false;
+        QTest::addRow("tab") << "a\tb" << false;
+        QTest::addRow("line break") << "a\nb" << false;
+        QTest::addRow("carriage return") << "a\rb" << false;
+        QTest::addRow("percent: GLib cannot find such a program") << "100%f" << true;
+    }
+
+    /** The entry as GLib reads it at login (gio launch): it runs exactly the installed service, or is never written. */
+    void theLoginEntryStartsTheServiceFromAnyInstallPath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, refused);
+        const QString record = m_dir->filePath(QStringLiteral("ran"));
+        const QString program = m_dir->filePath(folder + QStringLiteral("/tarnwick-tunneld"));
+        QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + QFile::encodeName(record) + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        const QString autostart = m_dir->filePath(QStringLiteral("autostart"));
+
+        const auto installed = LoginRestoreEntry(program, autostart).install();
+        if (refused) {
+            QCOMPARE(installed.error(), "A desktop entry cannot start a program whose path contains \"%\": " + program);
+            QVERIFY(QDir(autostart).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            return;
+        }
+        QVERIFY2(installed.ok(), qPrintable(installed.error()));
+        QProcess gio;
+        gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath()});
+        QVERIFY(gio.waitForFinished(10000));
+        QVERIFY2(gio.exitCode() == 0, gio.readAllStandardError().constData());
+        QFile ran(record);
+        QVERIFY(QTest::qWaitFor([&] { return ran.size() > 0; }, 10000)); // gio does not wait for the program
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(ran.readAll()), program + QStringLiteral("\n--restore-system-proxy\n"));
     }
 
     void aJournalOfAStoreThisMachineLacksStays()

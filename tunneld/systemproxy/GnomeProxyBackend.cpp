@@ -63,6 +63,26 @@ std::string quoted(const std::string &value)
     return text(variant.pointer);
 }
 
+/** The value parsed as the key's type and within its choices; none with `error` set otherwise. */
+GVariant *parsedValue(GSettingsSchema *schema, const Key &key, const std::string &value, std::string &error)
+{
+    OwnedSchemaKey schemaKey(g_settings_schema_get_key(schema, key.name.c_str()));
+    GError *parseError = nullptr;
+    GVariant *parsed = g_variant_parse(g_settings_schema_key_get_value_type(schemaKey.pointer), value.c_str(), nullptr, nullptr, &parseError);
+    if (!parsed) {
+        error = "Cannot read the value of " + key.schema + " " + key.name + ": " + parseError->message;
+        g_error_free(parseError);
+        return nullptr;
+    }
+    // GSettings complains loudly about a value outside the key's choices: refuse it first.
+    if (!g_settings_schema_key_range_check(schemaKey.pointer, parsed)) {
+        g_variant_unref(parsed);
+        error = "Not a choice of " + key.schema + " " + key.name + ": " + value;
+        return nullptr;
+    }
+    return parsed;
+}
+
 std::string writeOne(const Key &key, const std::optional<std::string> &value)
 {
     OwnedSchema schema(schemaWithKey(key));
@@ -73,17 +93,10 @@ std::string writeOne(const Key &key, const std::optional<std::string> &value)
         g_settings_reset(settings.pointer, key.name.c_str());
         return {};
     }
-    OwnedSchemaKey schemaKey(g_settings_schema_get_key(schema.pointer, key.name.c_str()));
-    GError *error = nullptr;
-    OwnedVariant parsed(g_variant_parse(g_settings_schema_key_get_value_type(schemaKey.pointer), value->c_str(), nullptr, nullptr, &error));
-    if (!parsed.pointer) {
-        std::string message = "Cannot read the value of " + key.schema + " " + key.name + ": " + error->message;
-        g_error_free(error);
-        return message;
-    }
-    // GSettings complains loudly about a value outside the key's choices: refuse it first.
-    if (!g_settings_schema_key_range_check(schemaKey.pointer, parsed.pointer))
-        return "Not a choice of " + key.schema + " " + key.name + ": " + *value;
+    std::string error;
+    OwnedVariant parsed(parsedValue(schema.pointer, key, *value, error));
+    if (!parsed.pointer)
+        return error;
     if (!g_settings_set_value(settings.pointer, key.name.c_str(), parsed.pointer))
         return "GSettings refused " + key.schema + " " + key.name;
     return {};
@@ -119,6 +132,17 @@ ProxyValues GnomeProxyBackend::proxyValues(LocalProxyPorts ports) const
         {"org.gnome.system.proxy.socks:host", host},
         {"org.gnome.system.proxy.socks:port", std::to_string(ports.socks)},
     };
+}
+
+std::string GnomeProxyBackend::checkValue(const std::string &fullKey, const std::string &value) const
+{
+    const auto key = splitKey(fullKey);
+    OwnedSchema schema(key ? schemaWithKey(*key) : nullptr);
+    if (!schema.pointer)
+        return "GSettings has no key " + fullKey;
+    std::string error;
+    OwnedVariant parsed(parsedValue(schema.pointer, *key, value, error));
+    return error;
 }
 
 std::optional<ProxyValues> GnomeProxyBackend::read(const std::vector<std::string> &keys, std::string &error)

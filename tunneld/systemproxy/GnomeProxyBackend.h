@@ -19,4 +19,7 @@ public:
     ProxyValues proxyValues(LocalProxyPorts ports) const override;
     std::optional<ProxyValues> read(const std::vector<std::string> &keys, std::string &error) override;
     std::string write(const ProxyValues &values) override;
+
+protected:
+    std::string checkValue(const std::string &key, const std::string &value) const override;
 };

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 const QString configFile = QStringLiteral("kioslaverc");
@@ -55,6 +57,16 @@ ProxyValues KdeProxyBackend::proxyValues(LocalProxyPorts ports) const
         {"NoProxyFor", ignored},
         {"ReversedException", "false"},
     };
+}
+
+std::string KdeProxyBackend::checkValue(const std::string &key, const std::string &value) const
+{
+    // KDE's proxy types: none, manual, configuration script, detected, environment, system.
+    static const std::vector<std::string> proxyTypes{"0", "1", "2", "3", "4", "5"};
+    static const std::vector<std::string> booleans{"true", "false"};
+    const std::vector<std::string> *choices = key == "ProxyType" ? &proxyTypes : key == "ReversedException" ? &booleans : nullptr;
+    const bool fits = choices ? std::find(choices->begin(), choices->end(), value) != choices->end() : isPlainText(value);
+    return fits ? std::string() : "Not a value of " + key + ": " + value;
 }
 
 std::optional<QByteArray> KdeProxyBackend::run(const QString &tool, const QStringList &arguments, std::string &error) const

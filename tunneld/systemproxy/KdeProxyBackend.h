@@ -20,6 +20,9 @@ public:
     std::optional<ProxyValues> read(const std::vector<std::string> &keys, std::string &error) override;
     std::string write(const ProxyValues &values) override;
 
+protected:
+    std::string checkValue(const std::string &key, const std::string &value) const override;
+
 private:
     KdeProxyBackend(QString readTool, QString writeTool);
     /** Runs a tool with an argument list (never a shell); its output, or none with `error` set. */

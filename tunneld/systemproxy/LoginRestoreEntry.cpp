@@ -41,6 +41,9 @@ Outcome<void> LoginRestoreEntry::install() const
         return Outcome<void>::failure(QString::fromStdString(error));
     return {};
 #else
+    const auto exec = desktopExecArgument(m_program);
+    if (!exec)
+        return Outcome<void>::failure(exec.error());
     if (!QDir().mkpath(m_autostartFolder))
         return Outcome<void>::failure(QStringLiteral("Cannot create %1").arg(m_autostartFolder));
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -50,7 +53,7 @@ Outcome<void> LoginRestoreEntry::install() const
                                          "Exec=%1 %2\n"
                                          "NoDisplay=true\n"
                                          "Terminal=false\n")
-                              .arg(desktopExecArgument(m_program), restoreOption);
+                              .arg(exec.value(), restoreOption);
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
         return Outcome<void>::failure(QStringLiteral("Cannot write %1: %2").arg(entryPath(), file.errorString()));

@@ -101,14 +101,18 @@ Outcome<std::optional<ProxyJournalEntry>> ProxyJournal::read() const
 Outcome<void> ProxyJournal::write(const ProxyJournalEntry &entry) const
 {
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
+    // The journal tells how this user reaches the network: the folder is made owner-only and
+    // the file is 0600, whatever the umask.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (!QDir().mkdir(folder, ownerOnly | QFile::ExeOwner) && !QFileInfo(folder).isDir())
         return Outcome<void>::failure(QStringLiteral("Cannot create %1").arg(folder));
     const QJsonObject object{{QStringLiteral("backend"), QString::fromStdString(entry.backend)},
                              {QStringLiteral("saved"), toJson(entry.saved)},
                              {QStringLiteral("ours"), toJson(entry.ours)}};
     QSaveFile file(m_path);
     // QSaveFile syncs the new file before it renames it over the old one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
         return Outcome<void>::failure(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
     syncFolder(folder);
     return {};

@@ -57,14 +57,19 @@ bool SystemProxy::apply(LocalProxyPorts ports)
     return true;
 }
 
+void SystemProxy::setJournalAside(const QString &reason)
+{
+    const QString aside = m_journal.setAside();
+    m_loginEntry.remove();
+    qCWarning(lcSystemProxy).noquote() << reason << "- the proxy settings are left as they are; the journal is kept as"
+                                       << (aside.isEmpty() ? m_journal.path() : aside);
+}
+
 void SystemProxy::restore()
 {
     const auto journal = m_journal.read();
     if (!journal) {
-        const QString aside = m_journal.setAside();
-        m_loginEntry.remove();
-        qCWarning(lcSystemProxy).noquote() << journal.error() << "- the proxy settings are left as they are; the journal is kept as"
-                             << (aside.isEmpty() ? m_journal.path() : aside);
+        setJournalAside(journal.error());
         return;
     }
     if (!journal.value())
@@ -80,7 +85,14 @@ void SystemProxy::restore()
         return;
     }
 
-    std::string error;
+    // Only what connecting itself writes, with values of their keys' types, is ever written back.
+    std::string error = backend->check(entry.saved);
+    if (error.empty())
+        error = backend->check(entry.ours);
+    if (!error.empty()) {
+        setJournalAside(m_journal.path() + QStringLiteral(" is not a journal of this service: ") + text(error));
+        return;
+    }
     const auto current = backend->read(keysOf(entry.ours), error);
     if (!current) {
         qCWarning(lcSystemProxy).noquote() << "Cannot restore the proxy settings, the journal stays:" << text(error);

@@ -33,6 +33,9 @@ public:
     void restore();
 
 private:
+    /** Keeps an untrusted journal for a person to look at and changes nothing. */
+    void setJournalAside(const QString &reason);
+
     Backends m_backends;
     ProxyJournal m_journal;
     LoginRestoreEntry m_loginEntry;

@@ -48,7 +48,36 @@ public:
     virtual std::optional<ProxyValues> read(const std::vector<std::string> &keys, std::string &error) = 0;
     /** Writes every value (none resets the key) and tells running applications; an error text or empty. */
     virtual std::string write(const ProxyValues &values) = 0;
+
+    /**
+     * Why `values` may not be written back: a key this store never writes, or a value not of its
+     * key's type; empty when every one fits. A journal on disk is trusted no further than this.
+     */
+    std::string check(const ProxyValues &values) const
+    {
+        const ProxyValues written = proxyValues({});
+        for (const auto &[key, value] : values) {
+            if (!written.contains(key))
+                return "Not a key that connecting changes: " + key;
+            if (std::string error = value ? checkValue(key, *value) : std::string(); !error.empty())
+                return error;
+        }
+        return {};
+    }
+
+protected:
+    /** Why `value` is not of the type of `key`, a key that connecting changes; empty when it is. */
+    virtual std::string checkValue(const std::string &key, const std::string &value) const = 0;
 };
+
+/** @brief Whether a text has no control characters, as a proxy address or host list has none. */
+inline bool isPlainText(const std::string &text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
 
 /** @brief The keys of a set of values, in order. */
 inline std::vector<std::string> keysOf(const ProxyValues &values)

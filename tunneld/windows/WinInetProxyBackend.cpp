@@ -73,6 +73,17 @@ ProxyValues WinInetProxyBackend::proxyValues(LocalProxyPorts ports) const
     };
 }
 
+std::string WinInetProxyBackend::checkValue(const std::string &key, const std::string &value) const
+{
+    if (key != "flags")
+        return isPlainText(value) ? std::string() : "Not a value of " + key + ": " + value;
+    constexpr DWORD knownFlags = PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY | PROXY_TYPE_AUTO_PROXY_URL | PROXY_TYPE_AUTO_DETECT;
+    DWORD flags = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), flags);
+    const bool fits = error == std::errc() && end == value.data() + value.size() && (flags & ~knownFlags) == 0;
+    return fits ? std::string() : "Not a value of flags: " + value;
+}
+
 std::optional<ProxyValues> WinInetProxyBackend::read(const std::vector<std::string> &keys, std::string &error)
 {
     std::vector<INTERNET_PER_CONN_OPTIONW> entries;

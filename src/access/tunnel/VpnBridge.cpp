@@ -151,10 +151,24 @@ QCoro::Task<bool> VpnBridge::tryConnect()
         co_return false;
     }
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-        if (socket == m_socket)
-            closeChannel(text("tunnel_service_stopped"));
+        if (socket != m_socket)
+            return;
+        closeChannel(text("tunnel_service_stopped"));
+        restoreSystemProxy();
     });
     co_return true;
+}
+
+void VpnBridge::restoreSystemProxy()
+{
+    // A service that was killed or crashed left the desktop pointing at ports that any local
+    // user may now take. A short run of the service gives the settings back at once; it takes
+    // the channel first, so it changes nothing while another service holds it.
+    if (m_endpoint.servicePath.isEmpty())
+        return;
+    const QStringList arguments{QStringLiteral("--socket"), m_endpoint.socketPath, QStringLiteral("--restore-system-proxy")};
+    if (!QProcess::startDetached(m_endpoint.servicePath, arguments))
+        qCWarning(lcTunnel).noquote() << "Cannot start" << m_endpoint.servicePath << "to give the proxy settings back";
 }
 
 void VpnBridge::readMessages()

@@ -46,8 +46,9 @@ struct StartResult
  *
  * The channel is opened on the first request and kept; before anything is sent the listening
  * peer must run as the current user or as root. When nobody listens, the service installed
- * next to the client is started and the channel tried again for a few seconds. Every request
- * has a time limit, so a frozen service never holds a caller for good.
+ * next to the client is started and the channel tried again for a few seconds; when the
+ * service goes away, it is run once more to give the desktop's proxy settings back. Every
+ * request has a time limit, so a frozen service never holds a caller for good.
  */
 class VpnBridge : public QObject
 {
@@ -90,6 +91,8 @@ private:
     void readMessages();
     void handle(const ChannelMessage::Message &message);
     void closeChannel(const QString &reason);
+    /** Runs the service's restore of the desktop's proxy settings after it went away. */
+    void restoreSystemProxy();
     QString text(const char *key) const;
 
     VpnEndpoint m_endpoint;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QString>
 
-/** @brief A program path as one quoted argument of a desktop entry's Exec line. */
-QString desktopExecArgument(const QString &program);
+/**
+ * @brief A program path as the quoted first word of a desktop entry's Exec line, or why no
+ * desktop entry can start it.
+ */
+Outcome<QString> desktopExecArgument(const QString &program);

@@ -2,6 +2,7 @@
 
 #include "DesktopEntry.h"
 #include "LaunchAtLogin.h"
+#include "MarkupText.h"
 #include "connection/ConnectSwitch.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
@@ -113,7 +114,8 @@ void TrayIcon::showState()
     m_connect->setText(translate(state == ConnectState::Disconnected ? "tray_connect" : "tray_disconnect"));
     m_location->setText(m_translations.translateWith(QStringLiteral("tray_location"), {{QStringLiteral("location"), location}}));
     m_icon.setIcon(QIcon(iconPath(state)));
-    m_icon.setToolTip(DesktopEntry::name + u'\n' + translate(stateKey) + u'\n' + location);
+    // Tray hosts may read the tooltip as markup: the location's name comes from the service.
+    m_icon.setToolTip(DesktopEntry::name + u'\n' + translate(stateKey) + u'\n' + markupEscaped(location));
 }
 
 void TrayIcon::setLaunchAtLogin(bool enabled)

@@ -29,8 +29,11 @@ bool XdgAutostart::isEnabled() const
     return QFile::exists(entryPath());
 }
 
-QByteArray XdgAutostart::entryText(const QString &program)
+Outcome<QByteArray> XdgAutostart::entryText(const QString &program)
 {
+    const auto exec = desktopExecArgument(program);
+    if (!exec)
+        return Outcome<QByteArray>::failure(exec.error());
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=%1\n"
@@ -38,7 +41,7 @@ QByteArray XdgAutostart::entryText(const QString &program)
                                         "Icon=%3\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(DesktopEntry::name, desktopExecArgument(program), DesktopEntry::id);
+                             .arg(DesktopEntry::name, exec.value(), DesktopEntry::id);
     return text.toUtf8();
 }
 
@@ -52,10 +55,13 @@ Outcome<void> XdgAutostart::setEnabled(bool enabled)
     }
     if (!QDir().mkpath(m_dir))
         return Outcome<void>::failure(QStringLiteral("Cannot create the folder %1").arg(m_dir));
+    const auto text = entryText(m_program);
+    if (!text)
+        return Outcome<void>::failure(text.error());
     // Written beside the final name and renamed over it: a session starting meanwhile sees
     // the whole entry or none.
     QSaveFile entry(entryPath());
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(entryText(m_program)) < 0 || !entry.commit())
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(text.value()) < 0 || !entry.commit())
         return Outcome<void>::failure(QStringLiteral("Cannot write %1: %2").arg(entryPath(), entry.errorString()));
     return {};
 }

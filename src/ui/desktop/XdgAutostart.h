@@ -21,8 +21,8 @@ public:
     Outcome<void> setEnabled(bool enabled) override;
 
     QString entryPath() const;
-    /** The entry's text for a program path. */
-    static QByteArray entryText(const QString &program);
+    /** The entry's text for a program path; a failure for a path no desktop entry can start. */
+    static Outcome<QByteArray> entryText(const QString &program);
 
 private:
     QString m_dir;
