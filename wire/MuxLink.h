@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Frame.h"
+#include "MuxStream.h"
+#include "StreamCarrier.h"
 #include "TlsSocket.h"
 
 #include <asio.hpp>
@@ -16,8 +18,6 @@
 
 namespace wire {
 
-class MuxStream;
-
 /**
  * @brief One authenticated TLS connection carrying many streams (both ends of the tunnel).
  *
@@ -27,8 +27,11 @@ class MuxStream;
  * their sockets while it is full, and the link stops reading its peer while the peer's own
  * requests (Pings, Opens) have filled it further. A link that hears nothing for three
  * keep-alive periods is closed. Everything runs on one Asio thread; no locks.
+ *
+ * Its streams reach it only as their `StreamCarrier` (a private base: that side is theirs
+ * alone), and it reaches them only through their interface for the link.
  */
-class MuxLink : public std::enable_shared_from_this<MuxLink>
+class MuxLink final : public std::enable_shared_from_this<MuxLink>, private StreamCarrier
 {
 public:
     struct Callbacks
@@ -52,7 +55,7 @@ public:
     void start();
     /** Closes the link and every stream on it; `onClosed` runs once. */
     void close(const std::string &reason);
-    bool isOpen() const { return !m_closed; }
+    bool isOpen() const override { return !m_closed; }
 
     /**
      * Client side: opens a stream to `target` for a local socket. `done` gets none when the
@@ -73,18 +76,18 @@ public:
     std::size_t streamCount() const { return m_streams.size() + m_connecting.size(); }
 
 private:
-    friend class MuxStream;
+    // StreamCarrier: the streams' side.
+    void send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {}) override;
+    std::size_t sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error) override;
+    void flush() override;
+    bool outputFull() const override;
+    void waitForRoom(std::shared_ptr<MuxStream> stream) override;
+    void forget(std::uint32_t id) override;
 
+    std::shared_ptr<MuxStream> addStream(std::uint32_t id, asio::ip::tcp::socket socket);
     void read();
     bool dispatch(const Frame &frame);
-    void send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload = {});
-    /** Reads at most `most` bytes (up to a few frames' worth) from the socket straight into Data frames; not flushed. */
-    std::size_t sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error);
     void sendRefused(std::uint32_t id, OpenFailure why);
-    void flush();
-    bool outputFull() const;
-    void waitForRoom(std::shared_ptr<MuxStream> stream);
-    void forget(std::uint32_t id);
     void tick();
 
     std::unique_ptr<TlsSocket> m_tls;
@@ -105,57 +108,6 @@ private:
     /** Relay side: streams the client opened whose targets are still being connected. */
     std::unordered_set<std::uint32_t> m_connecting;
     std::vector<std::weak_ptr<MuxStream>> m_waitingForRoom;
-};
-
-/**
- * @brief One proxied connection: a local TCP socket joined to a stream of a `MuxLink`.
- * Bytes go both ways until both sides have finished or either side fails.
- */
-class MuxStream : public std::enable_shared_from_this<MuxStream>
-{
-public:
-    MuxStream(MuxLink &link, std::uint32_t id, asio::ip::tcp::socket socket);
-
-    /**
-     * Starts carrying bytes: `toLocal` is written to the socket first (a proxy's reply),
-     * `toRemote` is sent into the stream first (a rewritten request).
-     */
-    void start(std::string toLocal = {}, std::string toRemote = {});
-    /** Writes `reply` to the socket, then closes it (the target could not be reached). */
-    void reject(std::string reply);
-
-private:
-    friend class MuxLink;
-
-    void readLocal();
-    void readReady();
-    void received(std::span<const std::uint8_t> bytes);
-    bool receiveData(std::span<const std::uint8_t> bytes);
-    /** Counts bytes written to the socket and grants the peer more once enough are. */
-    void wroteLocal(std::size_t bytes);
-    void grant(std::uint32_t bytes);
-    void peerFinished();
-    void writeLocal();
-    void finishIfDone();
-    /** Ends the stream at once; `reset` breaks the socket's connection instead of closing it. */
-    void abort(bool tellPeer, bool reset = true);
-
-    MuxLink *m_link;
-    std::uint32_t m_id;
-    asio::ip::tcp::socket m_socket;
-    bool m_started = false;
-    // Local socket → stream.
-    std::uint32_t m_sendWindow = streamWindow;
-    bool m_reading = false;
-    bool m_localFinished = false;
-    // Stream → local socket: bytes wait in `m_inbound` while `m_outbound` is being written.
-    std::vector<std::uint8_t> m_inbound;
-    std::vector<std::uint8_t> m_outbound;
-    std::uint32_t m_ungranted = 0;
-    bool m_writingLocal = false;
-    bool m_peerFinished = false;
-    bool m_localShutDown = false;
-    bool m_done = false;
 };
 
 } // namespace wire
