@@ -1,4 +1,5 @@
 #include "support/ClientFixture.h"
+#include "app/ScreenPages.h"
 #include "navigation/Navigator.h"
 #include "core/Registry.h"
 #include "device/SettingsStore.h"
@@ -59,14 +60,17 @@ private Q_SLOTS:
 
     void everyScreenHasItsPage()
     {
+        Navigator navigator;
+        registerScreenPages(navigator);
         const QMetaEnum screens = QMetaEnum::fromType<Navigator::Screen>();
         const QUrl appRoot(QStringLiteral("qrc:/qt/qml/Tarnwick/app/AppRoot.qml"));
         for (int i = 0; i < screens.keyCount(); ++i) {
             const auto screen = Navigator::Screen(screens.value(i));
             if (screen == Navigator::Screen::None)
                 continue;
-            const QUrl page = appRoot.resolved(QUrl(Navigator::pageOf(screen)));
-            QVERIFY2(QFile::exists(u':' + page.path()), screens.key(i));
+            const QString name = navigator.pageOf(screen);
+            QVERIFY2(!name.isEmpty(), screens.key(i));
+            QVERIFY2(QFile::exists(u':' + appRoot.resolved(QUrl(name)).path()), screens.key(i));
         }
     }
 

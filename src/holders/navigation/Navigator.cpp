@@ -6,35 +6,14 @@
 
 Navigator::Navigator(QObject *parent) : QObject(parent) {}
 
-QString Navigator::pageOf(Screen screen)
+void Navigator::setPage(Screen screen, const QString &page)
 {
-    switch (screen) {
-    case Screen::None:
-        return {};
-    case Screen::Loading:
-        return QStringLiteral("LoadingPage.qml");
-    case Screen::Main:
-        return QStringLiteral("../screens/main/MainPage.qml");
-    case Screen::Assistant:
-        return QStringLiteral("../screens/assistant/AssistantPage.qml");
-    case Screen::Location:
-        return QStringLiteral("../screens/location/LocationPage.qml");
-    case Screen::Subscription:
-        return QStringLiteral("../screens/subscription/SubscriptionPage.qml");
-    case Screen::UserCenter:
-        return QStringLiteral("../screens/usercenter/UserCenterPage.qml");
-    case Screen::SignIn:
-        return QStringLiteral("../screens/signin/SignInDialog.qml");
-    case Screen::Consent:
-        return QStringLiteral("../screens/consent/PrivacyConsentDialog.qml");
-    case Screen::Notice:
-        return QStringLiteral("../screens/common/NoticeDialog.qml");
-    case Screen::Confirm:
-        return QStringLiteral("../screens/common/ConfirmDialog.qml");
-    case Screen::Scenario:
-        return QStringLiteral("../screens/assistant/ScenarioDialogView.qml");
-    }
-    return {};
+    m_pages.insert(screen, page);
+}
+
+QString Navigator::pageOf(Screen screen) const
+{
+    return m_pages.value(screen);
 }
 
 bool Navigator::isScreen(Screen screen)

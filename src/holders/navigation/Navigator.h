@@ -50,8 +50,13 @@ public:
     };
     Q_ENUM(Screen)
 
-    /** The QML file that draws the screen, relative to AppRoot.qml; empty for `None`. */
-    static QString pageOf(Screen screen);
+    /**
+     * The QML file that draws `screen`, relative to AppRoot.qml: the interface names them
+     * (`registerScreenPages`) before it opens any screen.
+     */
+    void setPage(Screen screen, const QString &page);
+    /** The screen's QML file; empty for `None` and for a value that names no screen. */
+    QString pageOf(Screen screen) const;
 
     static constexpr std::chrono::milliseconds defaultDuration{300};
 
@@ -109,6 +114,7 @@ private:
     void finish(int id, const QVariant &result);
 
     QList<Entry> m_stack;
+    QHash<Screen, QString> m_pages;
     int m_nextId = 1;
     bool m_errorNoticeShown = false;
     QSet<int> m_waiting;            ///< entries whose opener waits for their result

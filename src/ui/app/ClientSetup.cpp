@@ -4,6 +4,7 @@
 #include "account/SubscriptionController.h"
 #include "assistant/AssistantController.h"
 #include "api/ServerApi.h"
+#include "app/ScreenPages.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
 #include "core/Profile.h"
@@ -61,6 +62,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &bridge = registry.add(std::make_unique<VpnBridge>(std::move(parts.tunnelService), translations));
     auto &pingRunner = registry.add<PingRunner>(std::move(parts.pingRunner));
     auto &navigator = registry.add(std::make_unique<Navigator>());
+    registerScreenPages(navigator);
     const auto showNotice = [&navigator](const QString &text) { navigator.showErrorNotice(text); };
     registry.add(std::make_unique<Links>(Profile::builtIn(), urlOpener, translations, devices, showNotice, parts.version));
 
