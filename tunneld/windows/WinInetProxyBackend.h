@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tunneld/systemproxy/SystemProxyBackend.h"
+#include "systemproxy/SystemProxyBackend.h"
 
 /**
  * @brief Windows' per-user proxy settings of the LAN connection, through WinINet's
