@@ -25,7 +25,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 200
             height: 200
-            source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
+            source: "qrc:/qt/qml/Tarnwick/assets/images/pux_glasses.png"
             sourceSize: Qt.size(400, 400)
             fillMode: Image.PreserveAspectFit
         }

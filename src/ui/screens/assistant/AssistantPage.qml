@@ -96,7 +96,7 @@ Rectangle {
                         objectName: "lazyPlanMascot"
                         Accessible.ignored: true
                         anchors.fill: parent
-                        source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
+                        source: "qrc:/qt/qml/Tarnwick/assets/images/pux_glasses.png"
                         sourceSize: Qt.size(320, 320)
                         fillMode: Image.PreserveAspectCrop
                     }

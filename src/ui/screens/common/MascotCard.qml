@@ -40,7 +40,7 @@ Item {
     Image {
         objectName: "mascot"
         Accessible.ignored: true
-        source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
+        source: "qrc:/qt/qml/Tarnwick/assets/images/pux_glasses.png"
         width: card.mascotSize
         height: card.mascotSize
         anchors.horizontalCenter: parent.horizontalCenter

@@ -74,7 +74,7 @@ QCoro::Task<> MainScreenLogic::pickLocationAndConnect()
         co_return; // left without a choice
     const Address address = picked.value<Address>();
     m_selection.selectServer(address);
-    const auto connected = co_await m_tasks(m_connection.connect(address));
+    const auto connected = co_await m_tasks(m_connection.reconnect(address));
     if (!connected.ok())
         m_switch.showFailure(connected.error());
 }

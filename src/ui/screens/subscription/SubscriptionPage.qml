@@ -56,7 +56,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150
             height: 150
-            source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
+            source: "qrc:/qt/qml/Tarnwick/assets/images/pux_glasses.png"
             sourceSize: Qt.size(300, 300)
             fillMode: Image.PreserveAspectFit
         }

@@ -88,7 +88,7 @@ Item {
                     anchors.centerIn: parent
                     width: 64
                     height: 64
-                    source: "qrc:/qt/qml/Tarnwick/assets/images/pux_galss.png"
+                    source: "qrc:/qt/qml/Tarnwick/assets/images/pux_glasses.png"
                     sourceSize: Qt.size(128, 128)
                     fillMode: Image.PreserveAspectFit
                 }
