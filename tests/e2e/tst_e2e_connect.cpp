@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(runCurl({"--socks5-hostname", "127.0.0.1:10801", page}).bodyIfOk(), m_web.body());
         QCOMPARE(runCurl({"-x", "http://127.0.0.1:10808", page}).bodyIfOk(), m_web.body());
 
-        connection().disconnect();
+        connection().stopTunnel();
         QVERIFY(waitForStatus(VpnStatus::Disconnected));
         QCOMPARE(m_events.last().error, std::nullopt);
         // FAST stays the selection: it stands for the best server at every connect.
@@ -87,16 +87,16 @@ private Q_SLOTS:
         const Address first = servers.servers().at(0).serverAddress;
         const Address second = servers.servers().at(1).serverAddress;
 
-        const auto connected = await(connection().connect(first));
+        const auto connected = await(connection().reconnect(first));
         QVERIFY2(connected.ok(), qPrintable(connected.error()));
         QVERIFY(waitForStatus(VpnStatus::Connected));
         m_events.clear();
-        const auto switched = await(connection().connect(second));
+        const auto switched = await(connection().reconnect(second));
         QVERIFY2(switched.ok(), qPrintable(switched.error()));
         QVERIFY(waitForStatus(VpnStatus::Connected));
         QCOMPARE(m_events.first().status, VpnStatus::Disconnected); // the running tunnel stopped first
         QCOMPARE(Registry::instance().get<SelectedServerController>().selected().ip, second.ip);
-        connection().disconnect();
+        connection().stopTunnel();
         QVERIFY(waitForStatus(VpnStatus::Disconnected));
     }
 

@@ -78,7 +78,7 @@ private:
     bool connectAndSettle(const Address &server)
     {
         m_events.clear();
-        if (!await(connection().connect(server)).ok())
+        if (!await(connection().reconnect(server)).ok())
             return false;
         return QTest::qWaitFor([this] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Connected; }, 15000);
     }
@@ -86,7 +86,7 @@ private:
     bool disconnectAndSettle()
     {
         m_events.clear();
-        connection().disconnect();
+        connection().stopTunnel();
         return QTest::qWaitFor([this] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Disconnected; }, 15000);
     }
 

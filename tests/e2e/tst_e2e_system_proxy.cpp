@@ -106,7 +106,7 @@ class TestE2eSystemProxy : public QObject
 
     bool disconnectAndSettle()
     {
-        connection().disconnect();
+        connection().stopTunnel();
         return QTest::qWaitFor([&] { return !m_events.isEmpty() && m_events.last().status == VpnStatus::Disconnected; }, 15000);
     }
 

@@ -112,7 +112,7 @@ private Q_SLOTS:
                 pause = sinceStop.elapsed();
         });
         rig.peer.enqueue(CannedAnswer::json(subInfo));
-        QVERIFY(await(rig.connection().connect(server(QStringLiteral("10.9.9.9"), 443))).ok());
+        QVERIFY(await(rig.connection().reconnect(server(QStringLiteral("10.9.9.9"), 443))).ok());
 
         QCOMPARE(rig.tunnel().methods(), QStringList({"getStatus", "stop", "start"}));
         QVERIFY2(pause >= 2, qPrintable(QString::number(pause))); // 300 ms at the tests' time scale
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.tunnel().answers[QStringLiteral("getStatus")] = FakeChannelServer::Answer::failing(QStringLiteral("broken"));
-        QCOMPARE(await(rig.connection().connect()).error(), QStringLiteral("exception: broken"));
+        QCOMPARE(await(rig.connection().reconnect()).error(), QStringLiteral("exception: broken"));
     }
 
     void statusEventsReachTheOneListener()

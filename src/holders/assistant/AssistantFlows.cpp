@@ -61,7 +61,7 @@ QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std
     const Address server = found.constFirst().serverAddress;
     dialog->addLine(stepLine("what_you_want_script_select_change_server", 2, {{QStringLiteral("serverName"), nameOf(server)}}));
 
-    const Outcome<void> connected = co_await services.connection.connect(server);
+    const Outcome<void> connected = co_await services.connection.reconnect(server);
     co_await services.tasks.sleep(stepPause);
     if (!connected.ok()) {
         services.navigator.showToast(connected.error());
@@ -121,7 +121,7 @@ QCoro::Task<std::shared_ptr<ScenarioDialog>> pickAndConnect(AssistantServices se
     const Address server = picked.value<Address>();
     auto dialog = showDialog(services, stepLine("what_you_want_script_select_change_server", 1,
                                                 {{QStringLiteral("serverName"), nameOf(server)}}));
-    const Outcome<void> connected = co_await services.connection.connect(server);
+    const Outcome<void> connected = co_await services.connection.reconnect(server);
     co_await services.tasks.sleep(stepPause);
     if (!connected.ok()) {
         dialog->addLine(stepLine("what_you_want_script_select_change_error", 2, {{QStringLiteral("error"), connected.error()}}));

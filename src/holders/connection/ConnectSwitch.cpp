@@ -56,7 +56,7 @@ void ConnectSwitch::press(ConnectState shown)
     } else {
         // The connected flag stays until the service reports the stop.
         setState(ConnectState::Disconnected);
-        m_connection.disconnect();
+        m_connection.stopTunnel();
     }
 }
 

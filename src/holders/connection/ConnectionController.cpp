@@ -39,7 +39,7 @@ ConnectionController::ConnectionController(SelectedServerController &selection, 
 
 void ConnectionController::start()
 {
-    QObject::connect(&m_bridge, &VpnBridge::statusEvent, this, [this](const StatusEvent &event) {
+    connect(&m_bridge, &VpnBridge::statusEvent, this, [this](const StatusEvent &event) {
         if (m_statusListener)
             m_statusListener(event);
         checkSystemProxy(event);
@@ -51,7 +51,7 @@ QString ConnectionController::translate(const char *key) const
     return m_translations.translate(QString::fromLatin1(key));
 }
 
-QCoro::Task<Outcome<void>> ConnectionController::connect(std::optional<Address> address)
+QCoro::Task<Outcome<void>> ConnectionController::reconnect(std::optional<Address> address)
 {
     const auto status = co_await m_bridge.getStatus();
     if (!status.ok())
@@ -124,7 +124,7 @@ QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
     co_return Outcome<void>::failure(QStringLiteral("conned failed: ") + started.error);
 }
 
-void ConnectionController::disconnect()
+void ConnectionController::stopTunnel()
 {
     m_bridge.stop();
 }

@@ -43,13 +43,13 @@ public:
     void setStatusListener(StatusListener listener) { m_statusListener = std::move(listener); }
 
     /** Stops a running tunnel first (then waits 300 ms), then connects. */
-    QCoro::Task<Outcome<void>> connect(std::optional<Address> address = std::nullopt);
+    QCoro::Task<Outcome<void>> reconnect(std::optional<Address> address = std::nullopt);
     /** Connects to the address, or to the selection when none is given. */
     QCoro::Task<Outcome<void>> startConnection(std::optional<Address> address = std::nullopt);
     /** Signs a configuration for a concrete server and hands it to the tunnel service. */
     QCoro::Task<Outcome<void>> startTunnel(Address address);
     /** Asks the tunnel service to stop, without waiting. */
-    void disconnect();
+    void stopTunnel();
     /** The server of the last tunnel handed to the service, the automatic entry resolved; none before. */
     const std::optional<Address> &startedAddress() const { return m_startedAddress; }
 
