@@ -131,6 +131,7 @@ QCoro::Task<Outcome<void>> VpnBridge::open()
         closeChannel(QString());
         co_return Outcome<void>::failure(text("tunnel_service_foreign_channel"));
     }
+    qCDebug(lcTunnel).noquote() << "The tunnel channel is open at" << m_endpoint.socketPath;
     co_return Outcome<void>();
 }
 
@@ -222,6 +223,7 @@ void VpnBridge::closeChannel(const QString &reason)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    qCDebug(lcTunnel).noquote() << "The tunnel channel closed" << reason;
     if (reason.isEmpty())
         return;
     for (const qint64 id : std::as_const(m_waiting))

@@ -1,6 +1,7 @@
 #include "ConnectSwitch.h"
 
 #include "connection/ConnectionController.h"
+#include "core/LogCategories.h"
 #include "navigation/Navigator.h"
 #include "tunnel/VpnBridge.h"
 
@@ -27,6 +28,7 @@ void ConnectSwitch::apply(VpnStatus status)
         return;
     m_connected = connected;
     m_state = state;
+    qCDebug(lcTunnel) << "The tunnel service reports" << status;
     Q_EMIT stateChanged();
 }
 
@@ -44,6 +46,7 @@ QCoro::Task<> ConnectSwitch::readStatus()
 
 void ConnectSwitch::showFailure(const QString &error)
 {
+    qCWarning(lcTunnel).noquote() << "Connecting failed:" << error;
     refreshStatus();
     m_navigator.showToast(error);
 }
