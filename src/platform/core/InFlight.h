@@ -21,7 +21,10 @@ Q_SIGNALS:
 /**
  * @brief Lets concurrent callers share one running asynchronous operation: the first caller
  * starts it, the others wait for it, and all of them get the same result, or the same failure
- * when it throws. However the operation ends, the next caller starts it afresh.
+ * when it throws; the next caller after that starts it afresh.
+ *
+ * A `TaskScope::Cancelled` passes through untouched: it means the owner of this object is
+ * going, and nothing of it may be touched any more.
  */
 template<typename T>
 class InFlight
@@ -29,41 +32,34 @@ class InFlight
 public:
     QCoro::Task<T> join(std::function<QCoro::Task<T>()> operation)
     {
-        while (m_running) {
+        if (m_running) {
             co_await m_tasks.signal(m_signal.get(), &InFlightSignal::finished);
             if (m_failure)
                 std::rethrow_exception(m_failure);
             // An explicit copy: g++ 12 moves from `co_return *member;`, which would leave the
             // next waiter an emptied result.
-            if (m_result)
-                co_return T(*m_result);
-            // Abandoned (the work's owner went): the first of the waiters runs it again.
+            co_return T(*m_result);
         }
         m_running = true;
         m_result.reset();
         m_failure = nullptr;
-        const Ending ending(*this);
         try {
             m_result = co_await operation();
         } catch (const std::exception &) {
             m_failure = std::current_exception();
+            endRun();
             throw;
         }
+        endRun();
         co_return T(*m_result);
     }
 
 private:
-    /** Ends a run on every way out of it, a throw included, and wakes the waiters. */
-    struct Ending
+    void endRun()
     {
-        explicit Ending(InFlight &shared) : shared(shared) {}
-        ~Ending()
-        {
-            shared.m_running = false;
-            Q_EMIT shared.m_signal->finished();
-        }
-        InFlight &shared;
-    };
+        m_running = false;
+        Q_EMIT m_signal->finished();
+    }
 
     bool m_running = false;
     std::optional<T> m_result;
