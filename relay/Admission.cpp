@@ -1,7 +1,7 @@
 #include "Admission.h"
 
 #include "Handshake.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 
 #include <openssl/crypto.h>
 

@@ -9,8 +9,8 @@
 // Prints "listening on <port>" once it serves; runs until SIGINT or SIGTERM.
 #include "Relay.h"
 
-#include "core/BrokenPipes.h"
-#include "core/Profile.h"
+#include "BrokenPipes.h"
+#include "Profile.h"
 
 #include <QFile>
 #include <QStringList>

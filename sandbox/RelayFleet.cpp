@@ -1,7 +1,7 @@
 #include "RelayFleet.h"
 
 #include "Relay.h"
-#include "core/Profile.h"
+#include "Profile.h"
 
 #include <algorithm>
 #include <cctype>

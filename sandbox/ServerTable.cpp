@@ -1,6 +1,6 @@
 #include "ServerTable.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "SubscriptionGate.h"
 
-#include "core/Delays.h"
+#include "Delays.h"
 
 void SubscriptionGate::ask(const std::string &uid, Answer answer)
 {

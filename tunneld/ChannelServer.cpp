@@ -1,7 +1,7 @@
 #include "ChannelServer.h"
 
-#include "core/LogCategories.h"
-#include "core/PeerCredentials.h"
+#include "LogCategories.h"
+#include "PeerCredentials.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "TunnelService.h"
 
-#include "core/LogCategories.h"
-#include "systemproxy/SystemProxy.h"
-#include "core/TunnelConfig.h"
+#include "LogCategories.h"
+#include "SystemProxy.h"
+#include "TunnelConfig.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "ChannelServer.h"
 #include "TunnelEngine.h"
-#include "systemproxy/SystemProxyBackend.h"
+#include "SystemProxyBackend.h"
 
 #include <QObject>
 

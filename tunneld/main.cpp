@@ -4,11 +4,11 @@
 //   --restore-system-proxy         give back proxy settings that a stopped service left changed, then end
 #include "TerminationSignals.h"
 #include "TunnelService.h"
-#include "core/BrokenPipes.h"
-#include "core/LogCategories.h"
-#include "systemproxy/DesktopBackends.h"
+#include "BrokenPipes.h"
+#include "LogCategories.h"
+#include "DesktopBackends.h"
 
-#include "core/Profile.h"
+#include "Profile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

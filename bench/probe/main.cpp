@@ -3,7 +3,7 @@
 // can. Rounds alternate between the two; the bench prints how long each took, how many replies
 // were missed, the peak memory and the longest stall of the event loop, and the goals.
 #include "Median.h"
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 #include "servers/PingProbe.h"
 #include "servers/ProcessPingRunner.h"
 

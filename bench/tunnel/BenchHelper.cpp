@@ -13,9 +13,9 @@
 //                                         "ready", holds them silent until a line or the end of its
 //                                         input, then closes them
 // Every wait is bounded: a proxy that stalls fails the run instead of hanging it.
-#include "core/ChannelMessage.h"
-#include "core/Profile.h"
-#include "core/TunnelConfig.h"
+#include "ChannelMessage.h"
+#include "Profile.h"
+#include "TunnelConfig.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "AccountEndpoints.h"
 
-#include "core/Delays.h"
-#include "core/LogCategories.h"
+#include "Delays.h"
+#include "LogCategories.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

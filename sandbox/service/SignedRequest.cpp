@@ -1,6 +1,6 @@
 #include "SignedRequest.h"
 
-#include "core/Md5.h"
+#include "Md5.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

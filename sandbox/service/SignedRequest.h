@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ServiceAnswer.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "SubscriptionEndpoints.h"
 
-#include "core/Delays.h"
+#include "Delays.h"
 
 ServiceAnswer SubscriptionEndpoints::getSubInfo(const SignedRequest &request)
 {

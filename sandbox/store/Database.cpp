@@ -1,7 +1,7 @@
 #include "Database.h"
 
 #include "OwnerOnlyFile.h"
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 
 #include <QSqlError>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "SandboxClient.h"
 
-#include "core/Profile.h"
+#include "Profile.h"
 #include "support/Await.h"
 
 #include <QSettings>

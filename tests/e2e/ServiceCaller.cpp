@@ -1,7 +1,7 @@
 #include "ServiceCaller.h"
 
-#include "core/Md5.h"
-#include "core/Profile.h"
+#include "Md5.h"
+#include "Profile.h"
 #include "support/Await.h"
 
 #include <QCoroNetworkReply>

@@ -1,7 +1,7 @@
 #include "TunnelFixture.h"
 
 #include "support/Await.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

@@ -2,8 +2,8 @@
 #include "support/AccessibleControls.h"
 #include "support/ClientFixture.h"
 #include "navigation/Navigator.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 #include "servers/ServerController.h"
 

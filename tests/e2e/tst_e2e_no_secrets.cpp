@@ -1,9 +1,9 @@
 #include "SandboxClient.h"
 #include "SandboxProcess.h"
 
-#include "core/Profile.h"
+#include "Profile.h"
 #include "support/Await.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

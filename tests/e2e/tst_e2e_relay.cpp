@@ -2,7 +2,7 @@
 #include "TunnelFixture.h"
 
 #include "Relay.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 
 #include <QTest>
 

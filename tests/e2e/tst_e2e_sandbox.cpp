@@ -1,8 +1,8 @@
 #include "SandboxClient.h"
 #include "SandboxProcess.h"
 #include "ServiceCaller.h"
-#include "core/Md5.h"
-#include "core/Profile.h"
+#include "Md5.h"
+#include "Profile.h"
 #include "support/Await.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "SandboxProcess.h"
 #include "SandboxClient.h"
 #include "TunnelFixture.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 #include "support/Await.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"

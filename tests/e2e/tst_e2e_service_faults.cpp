@@ -1,10 +1,10 @@
 #include "TunnelFixture.h"
 
 #include "app/MainWindow.h"
-#include "core/ChannelMessage.h"
-#include "core/Delays.h"
+#include "ChannelMessage.h"
+#include "Delays.h"
 #include "support/Await.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

@@ -2,8 +2,8 @@
 #include "support/Await.h"
 #include "support/ClientFixture.h"
 #include "account/SubscriptionController.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

@@ -3,8 +3,8 @@
 
 #include "support/Await.h"
 #include "support/ClientFixture.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 #include "servers/ServerController.h"
 #include "connection/ConnectionController.h"
 

@@ -1,8 +1,8 @@
 #include "TunnelFixture.h"
 #include "support/Await.h"
 
-#include "core/Delays.h"
-#include "core/TunnelConfig.h"
+#include "Delays.h"
+#include "TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

@@ -1,5 +1,5 @@
 // The channel's framing: bytes cut into lines, each line decoded as a message.
-#include "core/ChannelMessage.h"
+#include "ChannelMessage.h"
 
 #include <cstdint>
 

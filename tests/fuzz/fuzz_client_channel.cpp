@@ -1,6 +1,6 @@
 // The client's side of the channel as VpnBridge reads it: bytes in pieces of any size, lines,
 // messages, and the status that an event carries. An oversized line must stop the reading.
-#include "core/ChannelMessage.h"
+#include "ChannelMessage.h"
 #include "tunnel/VpnStatus.h"
 
 #include <algorithm>

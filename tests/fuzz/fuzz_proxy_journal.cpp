@@ -2,9 +2,9 @@
 // files may have planted it: the reader, then the check of the GNOME and KDE stores that decides
 // whether its values may be written back. A journal that passes the check names only keys the
 // store itself writes.
-#include "systemproxy/GnomeProxyBackend.h"
-#include "systemproxy/KdeProxyBackend.h"
-#include "systemproxy/ProxyJournal.h"
+#include "GnomeProxyBackend.h"
+#include "KdeProxyBackend.h"
+#include "ProxyJournal.h"
 
 #include <QCoreApplication>
 #include <QDir>

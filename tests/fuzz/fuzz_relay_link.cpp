@@ -10,7 +10,7 @@
 #include "Frame.h"
 #include "Relay.h"
 #include "RelayClient.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 
 #include <QFile>
 

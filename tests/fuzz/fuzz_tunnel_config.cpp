@@ -1,5 +1,5 @@
 // The tunnel service's reader of the configuration text that "start" carries.
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #include "DataDirectory.h"
-#include "core/Delays.h"
+#include "Delays.h"
 #include "service/RequestBudget.h"
 #include "store/AccountRecords.h"
 #include "store/Database.h"

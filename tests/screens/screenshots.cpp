@@ -6,8 +6,8 @@
 #include "support/ScriptedHttpPeer.h"
 #include "servers/ServerController.h"
 #include "navigation/Navigator.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 #include "connection/ConnectionController.h"
 

@@ -1,7 +1,7 @@
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
 #include "navigation/Navigator.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 #include "screens/signin/SignInScreenLogic.h"
 #include "screens/usercenter/UserCenterScreenLogic.h"

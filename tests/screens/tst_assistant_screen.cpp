@@ -1,8 +1,8 @@
 #include "support/ClientFixture.h"
 #include "navigation/Navigator.h"
 #include "assistant/ScenarioDialog.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "support/ClientFixture.h"
 #include "app/ScreenPages.h"
 #include "navigation/Navigator.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "servers/ProcessPingRunner.h"
 
 #include "app/ClientSetup.h"
-#include "core/Delays.h"
-#include "core/Profile.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Profile.h"
+#include "Registry.h"
 #include "i18n/Translations.h"
 
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ChannelMessage.h"
+#include "ChannelMessage.h"
 
 #include <QJsonObject>
 #include <QLocalServer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 #include "device/SecureStore.h"
 
 #include <QCoro/QCoroTimer>

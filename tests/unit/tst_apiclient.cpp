@@ -5,7 +5,7 @@
 #include "api/ApiClient.h"
 #include "api/ServerApi.h"
 #include "api/SubscriptionApi.h"
-#include "core/Delays.h"
+#include "Delays.h"
 #include "device/DeviceIdentifierManager.h"
 #include "support/FixedDevicePlatform.h"
 #include "device/SettingsStore.h"

@@ -1,10 +1,10 @@
 #include "support/Await.h"
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "servers/SelectedServerController.h"
 #include "connection/ConnectionController.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 
 #include <QElapsedTimer>
 #include <QTest>

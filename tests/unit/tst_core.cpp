@@ -1,11 +1,11 @@
 #include "api/Address.h"
-#include "core/InFlight.h"
-#include "core/JsonReader.h"
-#include "core/Md5.h"
-#include "core/Outcome.h"
-#include "core/Registry.h"
-#include "core/RuntimeDirectory.h"
-#include "core/TaskScope.h"
+#include "InFlight.h"
+#include "JsonReader.h"
+#include "Md5.h"
+#include "Outcome.h"
+#include "Registry.h"
+#include "RuntimeDirectory.h"
+#include "TaskScope.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "support/DesktopProxyTools.h"
-#include "systemproxy/DesktopBackends.h"
+#include "DesktopBackends.h"
 
 #include <QDir>
 #include <QTemporaryDir>

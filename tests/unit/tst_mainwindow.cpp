@@ -1,7 +1,7 @@
 #include "support/FakeChannelServer.h"
 #include "app/MainWindow.h"
 #include "app/SceneGraphBackend.h"
-#include "core/Delays.h"
+#include "Delays.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

@@ -1,8 +1,8 @@
 #include "PingEventText.h"
 #include "support/Await.h"
 
-#include "core/Delays.h"
-#include "core/TaskScope.h"
+#include "Delays.h"
+#include "TaskScope.h"
 #include "servers/PingProbe.h"
 #include "servers/ProcessPingRunner.h"
 

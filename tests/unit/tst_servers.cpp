@@ -2,8 +2,8 @@
 #include "support/FakePingRunner.h"
 #include "support/MemorySecureStore.h"
 
-#include "core/Delays.h"
-#include "core/TaskScope.h"
+#include "Delays.h"
+#include "TaskScope.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "servers/PingProbe.h"

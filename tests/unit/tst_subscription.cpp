@@ -2,8 +2,8 @@
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
 #include "account/SubscriptionController.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 

@@ -1,4 +1,4 @@
-#include "systemproxy/SystemProxy.h"
+#include "SystemProxy.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "core/Delays.h"
-#include "core/HostName.h"
-#include "core/TunnelConfig.h"
+#include "Delays.h"
+#include "HostName.h"
+#include "TunnelConfig.h"
 
 #include <QTest>
 

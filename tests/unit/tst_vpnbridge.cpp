@@ -1,6 +1,6 @@
 #include "support/Await.h"
 #include "support/FakeChannelServer.h"
-#include "core/Delays.h"
+#include "Delays.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 

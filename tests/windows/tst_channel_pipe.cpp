@@ -1,7 +1,7 @@
 // The channel's named pipe: an access list naming only the current user, both ends recognising a
 // peer of their own user, and on Windows one server only. What Wine cannot show (a second server
 // refused, another user's client refused, remote clients refused) is listed in docs/ipc.md.
-#include "src/platform/core/windows/ChannelPipe.h"
+#include "common/windows/ChannelPipe.h"
 #include "tests/windows/Check.h"
 
 #include <aclapi.h>

@@ -1,5 +1,5 @@
 // The Run key entry, against Wine's registry: written, read back, replaced and removed.
-#include "src/platform/core/windows/RunKey.h"
+#include "common/windows/RunKey.h"
 #include "tests/windows/Check.h"
 
 int main()

@@ -2,7 +2,7 @@
 // values saved before are written back. Wine keeps less than Windows (no bypass list, and the
 // proxy type without "direct"), so the checks are on what both keep.
 #include "tests/windows/Check.h"
-#include "tunneld/windows/WinInetProxyBackend.h"
+#include "tunneld/systemproxy/windows/WinInetProxyBackend.h"
 
 #include <windows.h>
 #include <wininet.h>

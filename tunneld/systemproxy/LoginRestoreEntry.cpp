@@ -1,6 +1,6 @@
 #include "LoginRestoreEntry.h"
 
-#include "core/DesktopExec.h"
+#include "DesktopExec.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include "core/windows/RunKey.h"
+#include "windows/RunKey.h"
 #endif
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SystemProxyBackend.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "SystemProxy.h"
 
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "LoginResult.h"
 #include "UserProfile.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "Address.h"
 
-#include "core/JsonReader.h"
-#include "core/LogCategories.h"
+#include "JsonReader.h"
+#include "LogCategories.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

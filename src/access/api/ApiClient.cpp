@@ -2,10 +2,10 @@
 
 #include "ApiRequest.h"
 #include "ApiResponse.h"
-#include "core/JsonReader.h"
-#include "core/LogCategories.h"
-#include "core/Md5.h"
-#include "core/Profile.h"
+#include "JsonReader.h"
+#include "LogCategories.h"
+#include "Md5.h"
+#include "Profile.h"
 #include "device/DeviceIdentifierManager.h"
 
 #include <QSslCertificate>

@@ -8,8 +8,8 @@
 #include "LanguageHeaderStage.h"
 #include "RetryStage.h"
 #include "TokenHeaderStage.h"
-#include "core/Outcome.h"
-#include "core/TaskScope.h"
+#include "Outcome.h"
+#include "TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>

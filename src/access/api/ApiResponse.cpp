@@ -1,6 +1,6 @@
 #include "ApiResponse.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

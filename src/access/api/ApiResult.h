@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ApiError.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QJsonValue>
 

@@ -1,6 +1,6 @@
 #include "BoundDevice.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 Outcome<BoundDevice> BoundDevice::fromJson(const QJsonValue &json)
 {

@@ -1,6 +1,6 @@
 #include "HttpExchange.h"
 
-#include "core/Delays.h"
+#include "Delays.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

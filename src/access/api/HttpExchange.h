@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TransitFailure.h"
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QByteArray>

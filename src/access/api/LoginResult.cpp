@@ -1,6 +1,6 @@
 #include "LoginResult.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 Outcome<LoginResult> LoginResult::fromJson(const QJsonValue &json)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Address.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

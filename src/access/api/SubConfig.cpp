@@ -1,6 +1,6 @@
 #include "SubConfig.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrderedJsonObject.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "BoundDevice.h"
 #include "SubConfig.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "UserProfile.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 #include <QJsonArray>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "VpnBridge.h"
 
-#include "core/Delays.h"
-#include "core/LogCategories.h"
-#include "core/PeerCredentials.h"
+#include "Delays.h"
+#include "LogCategories.h"
+#include "PeerCredentials.h"
 #include "i18n/Translations.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "VpnStatus.h"
-#include "core/ChannelMessage.h"
-#include "core/InFlight.h"
-#include "core/Outcome.h"
-#include "core/TaskScope.h"
+#include "ChannelMessage.h"
+#include "InFlight.h"
+#include "Outcome.h"
+#include "TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>

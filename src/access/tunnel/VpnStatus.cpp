@@ -1,6 +1,6 @@
 #include "VpnStatus.h"
 
-#include "core/JsonReader.h"
+#include "JsonReader.h"
 
 namespace {
 const char *const statusNames[] = {"disconnected", "connecting", "connected"};

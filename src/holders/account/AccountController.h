@@ -3,7 +3,7 @@
 #include "api/AccountApi.h"
 #include "api/LoginResult.h"
 #include "api/UserProfile.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "SubscriptionController.h"
 
 #include "api/ApiClient.h"
-#include "core/Delays.h"
+#include "Delays.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 

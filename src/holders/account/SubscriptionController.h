@@ -2,7 +2,7 @@
 
 #include "api/BoundDevice.h"
 #include "api/SubscriptionApi.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

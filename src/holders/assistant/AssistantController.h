@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AssistantFlows.h"
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 
 /**
  * @brief Owns the assistant's flows: a flow started from the assistant screen goes on after the

@@ -1,7 +1,7 @@
 #include "ConnectSwitch.h"
 
 #include "connection/ConnectionController.h"
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 #include "navigation/Navigator.h"
 #include "tunnel/VpnBridge.h"
 

@@ -1,7 +1,7 @@
 #include "ConnectionController.h"
 
 #include "account/SubscriptionController.h"
-#include "core/TunnelConfig.h"
+#include "TunnelConfig.h"
 #include "device/DeviceIdentifierManager.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/Address.h"
-#include "core/Outcome.h"
-#include "core/TaskScope.h"
+#include "Outcome.h"
+#include "TaskScope.h"
 #include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "Navigator.h"
 
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 
 #include <QJSEngine>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>

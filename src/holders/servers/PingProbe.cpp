@@ -1,8 +1,8 @@
 #include "PingProbe.h"
 
 #include "PingRunner.h"
-#include "core/Delays.h"
-#include "core/TaskScope.h"
+#include "Delays.h"
+#include "TaskScope.h"
 
 #include <QElapsedTimer>
 

@@ -1,9 +1,9 @@
 #include "ProcessPingRunner.h"
 
-#include "core/Delays.h"
-#include "core/HostName.h"
-#include "core/LogCategories.h"
-#include "core/TaskScope.h"
+#include "Delays.h"
+#include "HostName.h"
+#include "LogCategories.h"
+#include "TaskScope.h"
 
 #include <QProcess>
 #include <QStandardPaths>

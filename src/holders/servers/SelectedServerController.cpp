@@ -1,6 +1,6 @@
 #include "SelectedServerController.h"
 
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 #include "device/SettingsStore.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "PingInfo.h"
 #include "ServerProber.h"
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PingInfo.h"
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "DevicePlatform.h"
 #include "SecureStore.h"
-#include "core/Registry.h"
+#include "Registry.h"
 
 #include <QCryptographicHash>
 

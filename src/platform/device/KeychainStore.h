@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SecureStore.h"
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 
 /**
  * @brief `SecureStore` over the platform's credential store through QtKeychain (Windows

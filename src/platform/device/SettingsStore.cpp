@@ -1,7 +1,7 @@
 #include "SettingsStore.h"
 
 #include "SecureStore.h"
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/InFlight.h"
-#include "core/Outcome.h"
+#include "InFlight.h"
+#include "Outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

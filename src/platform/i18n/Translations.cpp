@@ -1,6 +1,6 @@
 #include "Translations.h"
 
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 
 #include <QCoreApplication>
 #include <QEvent>

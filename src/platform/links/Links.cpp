@@ -1,6 +1,6 @@
 #include "Links.h"
 
-#include "core/Profile.h"
+#include "Profile.h"
 #include "device/DeviceIdentifierManager.h"
 #include "i18n/Translations.h"
 #include "links/UrlOpener.h"

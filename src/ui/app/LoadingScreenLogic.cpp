@@ -2,8 +2,8 @@
 
 #include "account/AccountController.h"
 #include "account/SubscriptionController.h"
-#include "core/Delays.h"
-#include "core/Registry.h"
+#include "Delays.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "navigation/Navigator.h"

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
-#include "core/Delays.h"
-#include "core/LogCategories.h"
+#include "Delays.h"
+#include "LogCategories.h"
 #include "tunnel/VpnBridge.h"
 
 #include <QQuickWindow>

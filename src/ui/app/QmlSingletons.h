@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Registry.h"
+#include "Registry.h"
 #include "i18n/Translations.h"
 #include "links/Links.h"
 #include "navigation/Navigator.h"

@@ -30,9 +30,9 @@ QString pageOf(Navigator::Screen screen)
     case Screen::Consent:
         return QStringLiteral("../screens/consent/PrivacyConsentDialog.qml");
     case Screen::Notice:
-        return QStringLiteral("../screens/common/NoticeDialog.qml");
+        return QStringLiteral("../screens/controls/NoticeDialog.qml");
     case Screen::Confirm:
-        return QStringLiteral("../screens/common/ConfirmDialog.qml");
+        return QStringLiteral("../screens/controls/ConfirmDialog.qml");
     case Screen::Scenario:
         return QStringLiteral("../screens/assistant/ScenarioDialogView.qml");
     }

@@ -6,7 +6,7 @@
 #include "account/SubscriptionController.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "servers/SelectedServerController.h"

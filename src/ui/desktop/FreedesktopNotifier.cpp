@@ -2,7 +2,7 @@
 
 #include "DesktopEntry.h"
 #include "MarkupText.h"
-#include "core/LogCategories.h"
+#include "LogCategories.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

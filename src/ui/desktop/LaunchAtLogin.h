@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Outcome.h"
+#include "Outcome.h"
 
 /** @brief Whether the desktop starts the client when the user logs in; each platform keeps it its own way. */
 class LaunchAtLogin

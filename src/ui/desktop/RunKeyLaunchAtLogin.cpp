@@ -1,7 +1,7 @@
 #include "RunKeyLaunchAtLogin.h"
 
 #include "DesktopEntry.h"
-#include "core/windows/RunKey.h"
+#include "windows/RunKey.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-/** @brief Launch at login on Windows: this program's value in the user's Run key (core/windows/RunKey). */
+/** @brief Launch at login on Windows: this program's value in the user's Run key (common/windows/RunKey). */
 class RunKeyLaunchAtLogin final : public LaunchAtLogin
 {
 public:

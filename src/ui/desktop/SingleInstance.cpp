@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
-#include "core/PeerCredentials.h"
-#include "core/RuntimeDirectory.h"
+#include "PeerCredentials.h"
+#include "RuntimeDirectory.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "XdgAutostart.h"
 
 #include "DesktopEntry.h"
-#include "core/DesktopExec.h"
+#include "DesktopExec.h"
 
 #include <QCoreApplication>
 #include <QDir>

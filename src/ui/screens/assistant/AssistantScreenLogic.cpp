@@ -2,8 +2,8 @@
 
 #include "assistant/AssistantController.h"
 #include "assistant/Scenarios.h"
-#include "core/Profile.h"
-#include "core/Registry.h"
+#include "Profile.h"
+#include "Registry.h"
 #include "navigation/Navigator.h"
 
 AssistantScreenLogic::AssistantScreenLogic(QObject *parent)

@@ -1,6 +1,6 @@
 #include "LocationScreenLogic.h"
 
-#include "core/Registry.h"
+#include "Registry.h"
 #include "i18n/Translations.h"
 #include "navigation/Navigator.h"
 #include "servers/ServerController.h"

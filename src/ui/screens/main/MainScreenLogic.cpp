@@ -3,7 +3,7 @@
 #include "account/SubscriptionController.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "navigation/Navigator.h"
 #include "servers/SelectedServerController.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TaskScope.h"
+#include "TaskScope.h"
 #include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>

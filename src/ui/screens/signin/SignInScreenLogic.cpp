@@ -1,7 +1,7 @@
 #include "SignInScreenLogic.h"
 
 #include "account/AccountController.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "i18n/Translations.h"
 #include "navigation/Navigator.h"
 

@@ -2,7 +2,7 @@
 
 #include "account/AccountController.h"
 #include "account/DeviceListModel.h"
-#include "core/Registry.h"
+#include "Registry.h"
 #include "i18n/Translations.h"
 #include "navigation/Navigator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systemproxy/SystemProxyBackend.h"
+#include "SystemProxyBackend.h"
 
 /**
  * @brief Windows' per-user proxy settings of the LAN connection, through WinINet's

@@ -1,9 +1,9 @@
 #include "TunnelConfig.h"
 
-#include "core/Delays.h"
-#include "core/HostName.h"
-#include "core/Md5.h"
-#include "core/Profile.h"
+#include "Delays.h"
+#include "HostName.h"
+#include "Md5.h"
+#include "Profile.h"
 
 #include <QRegularExpression>
 #include <QStringList>
