@@ -34,7 +34,7 @@ RelayFleet::RelayFleet(const Profile &profile, QByteArray certificatePem, QByteA
 
 RelayFleet::~RelayFleet() = default;
 
-QString RelayFleet::start(const ServerTable &servers, std::optional<quint16> port, const QMap<QString, QHostAddress> &hosts)
+Outcome<void> RelayFleet::start(const ServerTable &servers, std::optional<quint16> port, const QMap<QString, QHostAddress> &hosts)
 {
     QList<SandboxServer> served;
     for (SandboxServer server : servers.servers()) {
@@ -52,11 +52,11 @@ QString RelayFleet::start(const ServerTable &servers, std::optional<quint16> por
             m_gate.ask(deviceId, std::move(answer));
         });
         if (const std::string error = relay->start(); !error.empty())
-            return QString::fromStdString(error);
+            return Outcome<void>::failure(QString::fromStdString(error));
         server.port = relay->port();
         served.append(server);
         m_relays.push_back(std::move(relay));
     }
     m_served = ServerTable(served);
-    return {};
+    return Outcome<void>();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include "ServerTable.h"
 #include "SubscriptionGate.h"
 
@@ -29,10 +31,10 @@ public:
 
     /**
      * Starts a relay for every server; `port` replaces the table's ports (0: each takes a free
-     * port); the relays resolve the names of `hosts` themselves. Gives the first failure's text,
-     * or an empty text when all of them run.
+     * port); the relays resolve the names of `hosts` themselves. Fails with the first relay that
+     * cannot start.
      */
-    QString start(const ServerTable &servers, std::optional<quint16> port, const QMap<QString, QHostAddress> &hosts = {});
+    Outcome<void> start(const ServerTable &servers, std::optional<quint16> port, const QMap<QString, QHostAddress> &hosts = {});
     /** The table with the ports the relays really listen on: what the server list answers. */
     const ServerTable &served() const { return m_served; }
 

@@ -98,9 +98,8 @@ int main(int argc, char *argv[])
     if (!dataDir)
         return failWith(dataDir.error());
     Database database;
-    QString error;
-    if (!database.open(dataDir.value() + QStringLiteral("/sandbox.sqlite"), &error))
-        return failWith(QStringLiteral("cannot open the database: ") + error);
+    if (const auto opened = database.open(dataDir.value() + QStringLiteral("/sandbox.sqlite")); !opened)
+        return failWith(QStringLiteral("cannot open the database: ") + opened.error());
     DeviceRecords devices(database);
     if (!options->endSubscriptionUid.isEmpty())
         return endSubscription(devices, options->endSubscriptionUid);
@@ -122,14 +121,14 @@ int main(int argc, char *argv[])
     SubscriptionEndpoints subscriptionEndpoints(devices, QJsonDocument::fromJson(readFile(QStringLiteral(":/sandbox/sub-config.json"))).object());
     SubscriptionGate gate(devices);
     RelayFleet relays(profile.value(), readFile(certificatePath), readFile(keyPath), gate);
-    if (const QString relayError = relays.start(ServerTable::builtIn(), options->relayPort, options->relayHosts); !relayError.isEmpty())
-        return failWith(relayError);
+    if (const auto started = relays.start(ServerTable::builtIn(), options->relayPort, options->relayHosts); !started)
+        return failWith(started.error());
     ServiceRouter router(profile->requestSalt, accountEndpoints, subscriptionEndpoints, relays.served());
 
     HttpsServer server(tls.value(), [&router](const HttpRequest &request) { return router.handle(request); }, {});
     const quint16 port = options->port.value_or(quint16(profile->serviceSite.port(443)));
-    if (!server.listen(QHostAddress::LocalHost, port, &error))
-        return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));
+    if (const auto listening = server.listen(QHostAddress::LocalHost, port); !listening)
+        return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(listening.error()));
 
     say(QStringLiteral("Tarnwick sandbox listening on https://127.0.0.1:%1/").arg(server.port()));
     for (const SandboxServer &relay : relays.served().servers())

@@ -10,12 +10,11 @@ HttpsServer::HttpsServer(const QSslConfiguration &tls, HttpConnection::Handler h
     connect(&m_server, &QSslServer::pendingConnectionAvailable, this, &HttpsServer::acceptConnections);
 }
 
-bool HttpsServer::listen(const QHostAddress &address, quint16 port, QString *error)
+Outcome<void> HttpsServer::listen(const QHostAddress &address, quint16 port)
 {
     if (m_server.listen(address, port))
-        return true;
-    *error = m_server.errorString();
-    return false;
+        return {};
+    return Outcome<void>::failure(m_server.errorString());
 }
 
 void HttpsServer::acceptConnections()

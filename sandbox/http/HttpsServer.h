@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include "HttpConnection.h"
 
 #include <QHostAddress>
@@ -26,7 +28,7 @@ public:
     HttpsServer(const QSslConfiguration &tls, HttpConnection::Handler handler, Limits limits, QObject *parent = nullptr);
 
     /** Starts listening; on failure gives the reason in `error`. Port 0 picks a free port. */
-    bool listen(const QHostAddress &address, quint16 port, QString *error);
+    Outcome<void> listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
 
 private:

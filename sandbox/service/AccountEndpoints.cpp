@@ -74,13 +74,12 @@ ServiceAnswer AccountEndpoints::sendCode(const SignedRequest &request, const QSt
     const qint64 now = Clock::nowMs();
     if (!m_codesPerClient.take(clientAddress, now) || !m_codesPerEmail.take(std::get<QString>(address), now))
         return tooMany(QStringLiteral("Too many codes were asked for; please wait 15 minutes and try again"));
-    QString error;
-    const auto code = m_codes.issue(std::get<QString>(address), now, &error);
+    const auto code = m_codes.issue(std::get<QString>(address), now);
     if (!code) {
-        qCWarning(lcSandbox).noquote() << "Cannot send a sign-in code:" << error;
+        qCWarning(lcSandbox).noquote() << "Cannot send a sign-in code:" << code.error();
         return ServiceAnswer::fault();
     }
-    m_announceCode(std::get<QString>(address), *code);
+    m_announceCode(std::get<QString>(address), code.value());
     return ServiceAnswer::ok(true);
 }
 

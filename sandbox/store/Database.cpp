@@ -60,32 +60,24 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-bool Database::open(const QString &filePath, QString *error)
+Outcome<void> Database::open(const QString &filePath)
 {
     m_connectionName = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    if (!db.isValid()) {
-        *error = QStringLiteral("the Qt SQLite driver is missing (install libqt6sql6-sqlite)");
-        return false;
-    }
+    if (!db.isValid())
+        return Outcome<void>::failure(QStringLiteral("the Qt SQLite driver is missing (install libqt6sql6-sqlite)"));
     // SQLite would make a missing file by the umask, and makes its journals like the database.
     QFile file(filePath);
-    if (!openOwnerOnly(file, QIODevice::ReadWrite)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!openOwnerOnly(file, QIODevice::ReadWrite))
+        return Outcome<void>::failure(file.errorString());
     file.close();
     db.setDatabaseName(filePath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        *error = db.lastError().text();
-        return false;
-    }
-    if (!createTables()) {
-        *error = QStringLiteral("cannot lay out the tables: ") + db.lastError().text();
-        return false;
-    }
-    return true;
+    if (!db.open())
+        return Outcome<void>::failure(db.lastError().text());
+    if (!createTables())
+        return Outcome<void>::failure(QStringLiteral("cannot lay out the tables: ") + db.lastError().text());
+    return {};
 }
 
 bool Database::createTables()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -23,7 +25,7 @@ public:
     Database &operator=(const Database &) = delete;
 
     /** Opens (and if needed creates) the database file; on failure gives the reason. */
-    bool open(const QString &filePath, QString *error);
+    Outcome<void> open(const QString &filePath);
 
     /** Runs one statement with its "?" placeholders bound in order; false on a database error. */
     bool run(const QString &sql, const QVariantList &values = {});

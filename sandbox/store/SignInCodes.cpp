@@ -8,31 +8,28 @@
 
 #include <algorithm>
 
-std::optional<QString> SignInCodes::issue(const QString &email, qint64 nowMs, QString *error)
+Outcome<QString> SignInCodes::issue(const QString &email, qint64 nowMs)
 {
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
     const bool stored = m_database.run(
         QStringLiteral("INSERT OR REPLACE INTO sign_in_codes (email, code, expires_ms, failed_tries) VALUES (?, ?, ?, 0)"),
         {email, code, nowMs + qint64(lifetime.count())});
-    if (!stored) {
-        *error = QStringLiteral("the database failed");
-        return std::nullopt;
-    }
-    if (!appendToOutbox(email, code, nowMs, error))
-        return std::nullopt;
+    if (!stored)
+        return Outcome<QString>::failure(QStringLiteral("the database failed"));
+    if (const auto mailed = appendToOutbox(email, code, nowMs); !mailed)
+        return Outcome<QString>::failure(mailed.error());
     return code;
 }
 
-bool SignInCodes::appendToOutbox(const QString &email, const QString &code, qint64 nowMs, QString *error)
+Outcome<void> SignInCodes::appendToOutbox(const QString &email, const QString &code, qint64 nowMs)
 {
     QFile outbox(m_outboxPath);
-    if (!openOwnerOnly(outbox, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        *error = QStringLiteral("cannot write the outbox %1: %2").arg(m_outboxPath, outbox.errorString());
-        return false;
-    }
     const QString time = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toString(Qt::ISODateWithMs);
-    outbox.write((time + QLatin1Char('\t') + email + QLatin1Char('\t') + code + QLatin1Char('\n')).toUtf8());
-    return outbox.flush();
+    const QByteArray line = (time + QLatin1Char('\t') + email + QLatin1Char('\t') + code + QLatin1Char('\n')).toUtf8();
+    if (!openOwnerOnly(outbox, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) || outbox.write(line) != line.size()
+        || !outbox.flush())
+        return Outcome<void>::failure(QStringLiteral("cannot write the outbox %1: %2").arg(m_outboxPath, outbox.errorString()));
+    return {};
 }
 
 SignInCodes::Check SignInCodes::check(const QString &email, const QString &client, const QString &code, qint64 nowMs)

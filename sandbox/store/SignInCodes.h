@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include "Database.h"
 
 #include <QString>
@@ -42,12 +44,12 @@ public:
     SignInCodes(Database &database, QString outboxPath) : m_database(database), m_outboxPath(std::move(outboxPath)) {}
 
     /** Makes a new code for the address, replacing a pending one, and mails it to the outbox. */
-    std::optional<QString> issue(const QString &email, qint64 nowMs, QString *error);
+    Outcome<QString> issue(const QString &email, qint64 nowMs);
     /** Checks a code typed for the address at a client address, counting a wrong try. */
     Check check(const QString &email, const QString &client, const QString &code, qint64 nowMs);
 
 private:
-    bool appendToOutbox(const QString &email, const QString &code, qint64 nowMs, QString *error);
+    Outcome<void> appendToOutbox(const QString &email, const QString &code, qint64 nowMs);
 
     Database &m_database;
     QString m_outboxPath;

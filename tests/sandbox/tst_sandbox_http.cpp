@@ -159,8 +159,8 @@ private Q_SLOTS:
             ++handled;
             return HttpResponse::json("{\"path\":\"" + request.path + "\"}");
         }, limits);
-        QString error;
-        QVERIFY2(server.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        const auto listening = server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY2(listening.ok(), qPrintable(listening.error()));
 
         Peer pipelining(server.port());
         QVERIFY(pipelining.encrypted());

@@ -29,10 +29,10 @@ struct Store
 {
     Store()
     {
-        QString error;
-        opened = directory.isValid() && database.open(directory.filePath(QStringLiteral("test.sqlite")), &error);
-        if (!opened)
-            qWarning() << error;
+        const auto outcome = database.open(directory.filePath(QStringLiteral("test.sqlite")));
+        opened = directory.isValid() && outcome.ok();
+        if (!outcome)
+            qWarning() << outcome.error();
     }
 
     void setDeviceTime(const QString &uid, qint64 expiry)
@@ -204,34 +204,32 @@ private Q_SLOTS:
         Store store;
         QVERIFY(store.opened);
         const QString email = QStringLiteral("a@example.test");
-        QString error;
-        const auto code = store.codes.issue(email, now, &error);
-        QVERIFY2(code, qPrintable(error));
+        const auto code = store.codes.issue(email, now);
+        QVERIFY2(code.ok(), qPrintable(code.error()));
         QVERIFY(code->size() == 6 && code->toInt() >= 0);
 
-        const QString wrong = *code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+        const QString wrong = code.value() == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
         for (int i = 0; i < wrongTriesFirst; ++i) {
             const auto check = store.codes.check(email, client, wrong, now);
             QCOMPARE(check.result, SignInCodes::Check::Wrong);
             QCOMPARE(check.triesLeft, SignInCodes::maxTries - i - 1);
         }
-        QTEST(int(store.codes.check(email, client, *code, now + checkedAfterMs).result), "result");
+        QTEST(int(store.codes.check(email, client, code.value(), now + checkedAfterMs).result), "result");
         // Whatever happened, the code cannot be used (again).
-        QCOMPARE(store.codes.check(email, client, *code, now + checkedAfterMs).result, SignInCodes::Check::NoCode);
+        QCOMPARE(store.codes.check(email, client, code.value(), now + checkedAfterMs).result, SignInCodes::Check::NoCode);
     }
 
     void newCodeReplacesTheOldAndBothReachTheOutbox()
     {
         Store store;
         QVERIFY(store.opened);
-        QString error;
-        const auto first = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
-        auto second = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
+        const QString first = store.codes.issue(QStringLiteral("a@example.test"), now).value_or({});
+        QString second = store.codes.issue(QStringLiteral("a@example.test"), now).value_or({});
         for (int i = 0; i < 10 && second == first; ++i)  // one in a million draws the same code
-            second = store.codes.issue(QStringLiteral("a@example.test"), now, &error);
-        QVERIFY(second != first);
-        QCOMPARE(store.codes.check(QStringLiteral("a@example.test"), client, *first, now).result, SignInCodes::Check::Wrong);
-        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), client, *second, now).result, SignInCodes::Check::NoCode);
+            second = store.codes.issue(QStringLiteral("a@example.test"), now).value_or({});
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && second != first);
+        QCOMPARE(store.codes.check(QStringLiteral("a@example.test"), client, first, now).result, SignInCodes::Check::Wrong);
+        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), client, second, now).result, SignInCodes::Check::NoCode);
 
         QFile outbox(store.directory.filePath(QStringLiteral("outbox.txt")));
         QVERIFY(outbox.open(QIODevice::ReadOnly));
@@ -241,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(fields.size(), 3);
         QCOMPARE(fields[0], QByteArray("2027-01-15T08:00:00.000Z"));
         QCOMPARE(fields[1], QByteArray("a@example.test"));
-        QCOMPARE(QString::fromLatin1(fields[2]), *first);
+        QCOMPARE(QString::fromLatin1(fields[2]), first);
     }
 
     void sessionTokensAreRandomAndStoredOnlyAsDigests()
@@ -251,7 +249,7 @@ private Q_SLOTS:
         const auto account = store.accounts.findOrAdd(QStringLiteral("a@example.test"), now);
         const auto first = store.sessions.start(account->id, QStringLiteral("uid-1"), now);
         const auto second = store.sessions.start(account->id, QStringLiteral("uid-1"), now);
-        QVERIFY(first && second && *first != *second);
+        QVERIFY(first && second && first != second);
         QVERIFY(first->size() >= 43);
         const QString uid = QStringLiteral("uid-1");
         QCOMPARE(store.sessions.accountFor(first->toLatin1(), uid, now), account->id);
@@ -260,7 +258,7 @@ private Q_SLOTS:
 
         auto stored = store.database.select(QStringLiteral("SELECT token_sha256 FROM sessions"));
         while (stored && stored->next())
-            QVERIFY(stored->value(0).toString() != *first && stored->value(0).toString() != *second);
+            QVERIFY(stored->value(0).toString() != first && stored->value(0).toString() != second);
 
         store.sessions.end(first->toLatin1());
         QVERIFY(!store.sessions.accountFor(first->toLatin1(), uid, now));
@@ -272,24 +270,23 @@ private Q_SLOTS:
         Store store;
         QVERIFY(store.opened);
         const QString email = QStringLiteral("a@example.test");
-        QString error;
         // Fresh codes bring no fresh guesses: the tries of two codes spend this client's hour.
         for (int i = 0; i < SignInCodes::maxWrongTriesPerClientHour; ++i) {
             if (i % SignInCodes::maxTries == 0)
-                QVERIFY2(store.codes.issue(email, now + i, &error), qPrintable(error));
+                QVERIFY(store.codes.issue(email, now + i));
             QCOMPARE(store.codes.check(email, client, QStringLiteral("wrong"), now + i).result, SignInCodes::Check::Wrong);
         }
-        const auto right = store.codes.issue(email, now + 100, &error);
+        const auto right = store.codes.issue(email, now + 100);
         QVERIFY(right);
-        QCOMPARE(store.codes.check(email, client, *right, now + 100).result, SignInCodes::Check::TooManyTries);
+        QCOMPARE(store.codes.check(email, client, right.value(), now + 100).result, SignInCodes::Check::TooManyTries);
 
         // Another address is not held back.
-        const auto other = store.codes.issue(QStringLiteral("b@example.test"), now + 100, &error);
-        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), client, *other, now + 100).result, SignInCodes::Check::Accepted);
+        const auto other = store.codes.issue(QStringLiteral("b@example.test"), now + 100);
+        QCOMPARE(store.codes.check(QStringLiteral("b@example.test"), client, other.value(), now + 100).result, SignInCodes::Check::Accepted);
 
         // Once the first wrong tries are an hour old, the address may try again.
-        const auto later = store.codes.issue(email, now + hour + 1, &error);
-        QCOMPARE(store.codes.check(email, client, *later, now + hour + 1).result, SignInCodes::Check::Accepted);
+        const auto later = store.codes.issue(email, now + hour + 1);
+        QCOMPARE(store.codes.check(email, client, later.value(), now + hour + 1).result, SignInCodes::Check::Accepted);
     }
 
     void oneClientsGuessesDoNotLockOutTheOwnerElsewhere_data()
@@ -311,21 +308,20 @@ private Q_SLOTS:
         Store store;
         QVERIFY(store.opened);
         const QString email = QStringLiteral("owner@example.test");
-        QString error;
         int guesses = 0;
         for (int guesser = 0; guesser < guessingClients; ++guesser) {
             const QString address = QStringLiteral("10.0.0.%1").arg(guesser + 1);
             for (int i = 0; i < SignInCodes::maxWrongTriesPerClientHour; ++i, ++guesses) {
                 if (guesses % SignInCodes::maxTries == 0) // the guesser asks for codes, five tries each
-                    QVERIFY2(store.codes.issue(email, now + guesses, &error), qPrintable(error));
+                    QVERIFY(store.codes.issue(email, now + guesses));
                 QCOMPARE(store.codes.check(email, address, QStringLiteral("wrong"), now + guesses).result, SignInCodes::Check::Wrong);
             }
             QCOMPARE(store.codes.check(email, address, QStringLiteral("wrong"), now + guesses).result, SignInCodes::Check::TooManyTries);
         }
-        const auto right = store.codes.issue(email, now + guesses, &error);
-        QVERIFY2(right, qPrintable(error));
+        const auto right = store.codes.issue(email, now + guesses);
+        QVERIFY2(right.ok(), qPrintable(right.error()));
         const QString owner = ownerIsAGuesser ? QStringLiteral("10.0.0.1") : QStringLiteral("192.0.2.7");
-        QTEST(int(store.codes.check(email, owner, *right, now + guesses).result), "result");
+        QTEST(int(store.codes.check(email, owner, right.value(), now + guesses).result), "result");
     }
 
     void dataFilesAreOwnerOnlyWhateverTheDirectory_data()
@@ -351,12 +347,12 @@ private Q_SLOTS:
                 QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
             }
         }
-        QString error;
         {
             Database database;
-            QVERIFY2(database.open(databasePath, &error), qPrintable(error));
+            const auto opened = database.open(databasePath);
+            QVERIFY2(opened.ok(), qPrintable(opened.error()));
             SignInCodes codes(database, outboxPath);
-            QVERIFY2(codes.issue(QStringLiteral("a@example.test"), now, &error), qPrintable(error));
+            QVERIFY(codes.issue(QStringLiteral("a@example.test"), now));
             QCOMPARE(codes.check(QStringLiteral("a@example.test"), client, QStringLiteral("wrong"), now).result, SignInCodes::Check::Wrong);
         }
         ::umask(umaskBefore);
@@ -374,13 +370,12 @@ private Q_SLOTS:
         Store store;
         QVERIFY(store.opened);
         const QString email = QStringLiteral("a@example.test");
-        QString error;
         for (int i = 0; i < SignInCodes::maxTries + 3; ++i) {
             if (i % SignInCodes::maxTries == 0)
-                QVERIFY(store.codes.issue(email, now, &error));
+                QVERIFY(store.codes.issue(email, now));
             store.codes.check(email, client, QStringLiteral("wrong"), now);
         }
-        QVERIFY(store.codes.issue(email, now, &error));
+        QVERIFY(store.codes.issue(email, now));
         // Two wrong tries of the hour remain, though the new code alone would allow five.
         QCOMPARE(store.codes.check(email, client, QStringLiteral("wrong"), now).triesLeft, 1);
     }
