@@ -41,7 +41,7 @@ class TestE2eConnect : public QObject
         auto fixture = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), tunnelService());
         Delays::setScale(1.0); // real processes take their real time
         m_events.clear();
-        connection().setStatusListener([this](const StatusEvent &event) { m_events.append(event); });
+        fixture->recordStatusEvents(m_events);
         return fixture;
     }
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -108,11 +109,11 @@ private Q_SLOTS:
         QCOMPARE(client.connectSwitch().state(), ConnectState::Connecting);
         QVERIFY(waitForState(client, ConnectState::Connected));
         QVERIFY(waitForMessages(before + 1));
-        const auto &started = Registry::instance().get<ConnectionController>().startedAddress();
-        QVERIFY(started && started->name);
+        const Address started = Registry::instance().get<ConnectionController>().tunnelServer();
+        QVERIFY(!started.isAutomatic() && started.name);
         NotificationRecorder::Message connected = m_recorder.messages().at(before);
         QCOMPARE(connected.summary, connectedTitle);
-        QCOMPARE(connected.body, connectedBody.arg(*started->name));
+        QCOMPARE(connected.body, connectedBody.arg(*started.name));
         QCOMPARE(connected.appName, QStringLiteral("Tarnwick VPN"));
         QCOMPARE(connected.appIcon, QStringLiteral("com.tarnwick.vpn"));
         QCOMPARE(connected.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.tarnwick.vpn"));
@@ -122,7 +123,7 @@ private Q_SLOTS:
 
         // The user's disconnect says nothing: the next message is the next connect's.
         connect.trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !client.connectSwitch().connected(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !client.connectSwitch().isConnected(); }, 10000));
         QCOMPARE(connect.text(), connectText);
         connect.trigger();
         QVERIFY(waitForState(client, ConnectState::Connected));
@@ -130,16 +131,14 @@ private Q_SLOTS:
         QCOMPARE(m_recorder.messages().at(before + 1).summary, connectedTitle);
 
         // The relays go away with the sandbox: the tunnel drops with an error, and the desktop says so.
-        QList<StatusEvent> events;
-        Registry::instance().get<ConnectionController>().setStatusListener([&](const StatusEvent &event) { events.append(event); });
+        QSignalSpy dropped(&client.connectSwitch(), &ConnectSwitch::dropped);
         sandbox.stop();
         QVERIFY(waitForState(client, ConnectState::Disconnected));
-        QVERIFY(QTest::qWaitFor([&] { return !events.isEmpty() && events.last().error; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !dropped.isEmpty(); }, 10000));
         QVERIFY(waitForMessages(before + 3));
         QCOMPARE(m_recorder.messages().size(), before + 3);
         QCOMPARE(m_recorder.messages().at(before + 2).summary, droppedTitle);
-        QCOMPARE(m_recorder.messages().at(before + 2).body, *events.last().error);
-        Registry::instance().get<ConnectionController>().setStatusListener({});
+        QCOMPARE(m_recorder.messages().at(before + 2).body, dropped.last().at(0).toString());
     }
 
     void outsideTextShowsAsWritten_data()

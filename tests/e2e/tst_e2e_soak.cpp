@@ -112,7 +112,7 @@ private Q_SLOTS:
         m_client = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), VpnEndpoint{socket, QString()});
         Delays::setScale(1.0); // real processes take their real time
         QVERIFY(m_client->showWindow());
-        connection().setStatusListener([this](const StatusEvent &event) { m_events.append(event); });
+        m_client->recordStatusEvents(m_events);
         ServerController &servers = Registry::instance().get<ServerController>();
         QVERIFY(await(servers.refreshServers(1)).ok());
         QVERIFY(servers.servers().size() >= 2);

@@ -90,7 +90,7 @@ class TestE2eSystemProxy : public QObject
         auto fixture = std::make_unique<ClientFixture>(QStringLiteral("en_US"), m_sandbox.siteRoot(), VpnEndpoint{socketPath(), servicePath});
         Delays::setScale(1.0);
         m_events.clear();
-        connection().setStatusListener([this](const StatusEvent &event) { m_events.append(event); });
+        fixture->recordStatusEvents(m_events);
         return fixture;
     }
 

@@ -51,6 +51,12 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
                                                     : std::make_unique<FakePingRunner>()});
 }
 
+void ClientFixture::recordStatusEvents(QList<StatusEvent> &events) const
+{
+    QObject::connect(&Registry::instance().get<VpnBridge>(), &VpnBridge::statusEvent,
+                     [&events](const StatusEvent &event) { events.append(event); });
+}
+
 FakeUrlOpener &ClientFixture::urlOpener() const
 {
     return static_cast<FakeUrlOpener &>(Registry::instance().get<UrlOpener>());

@@ -46,6 +46,9 @@ public:
     /** Types the text, key by key, into whatever has the keyboard focus. */
     void type(const QString &text);
 
+    /** Appends each status event of the tunnel service to `events` for as long as this client lives. */
+    void recordStatusEvents(QList<StatusEvent> &events) const;
+
     FakeUrlOpener &urlOpener() const;
     MemorySecureStore &secrets() const;
 

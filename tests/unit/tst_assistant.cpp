@@ -11,7 +11,7 @@
 #include "support/Await.h"
 #include "support/ClientFixture.h"
 #include "support/FakePingRunner.h"
-#include "connection/ConnectionController.h"
+#include "connection/ConnectSwitch.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -51,7 +51,7 @@ struct AssistantRig
     FakePingRunner runner;
     ServerController catalogue{[this]() -> QCoro::Task<Outcome<QList<Address>>> { co_return Outcome<QList<Address>>(listed); },
                                runner, Registry::instance().get<Translations>()};
-    AssistantServices services{catalogue, Registry::instance().get<ConnectionController>(), Registry::instance().get<Navigator>(),
+    AssistantServices services{catalogue, Registry::instance().get<ConnectSwitch>(), Registry::instance().get<Navigator>(),
                                Registry::instance().get<Translations>(), Registry::instance().get<UrlOpener>(),
                                &ApiClient::languageTag, tasks};
     TaskScope tasks;

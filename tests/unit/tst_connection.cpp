@@ -3,10 +3,13 @@
 #include "support/ScriptedHttpPeer.h"
 #include "Registry.h"
 #include "servers/SelectedServerController.h"
+#include "connection/ConnectSwitch.h"
 #include "connection/ConnectionController.h"
+#include "tunnel/VpnBridge.h"
 #include "TunnelConfig.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -26,6 +29,7 @@ struct Rig
     }
 
     ConnectionController &connection() const { return Registry::instance().get<ConnectionController>(); }
+    ConnectSwitch &connectSwitch() const { return Registry::instance().get<ConnectSwitch>(); }
     FakeChannelServer &tunnel() const { return client->tunnelService; }
 
     ScriptedHttpPeer peer;
@@ -126,18 +130,55 @@ private Q_SLOTS:
         QCOMPARE(await(rig.connection().reconnect()).error(), QStringLiteral("exception: broken"));
     }
 
-    void statusEventsReachTheOneListener()
+    void theSwitchTellsEachTransitionOnce()
     {
         Rig rig;
-        QList<StatusEvent> heard;
-        QVERIFY(await(Registry::instance().get<VpnBridge>().getStatus()).ok());
-        rig.tunnel().sendEvent({{QStringLiteral("status"), 1}}); // no listener yet: dropped
-        QTest::qWait(20);
-        rig.connection().setStatusListener([&](const StatusEvent &event) { heard.append(event); });
-        rig.tunnel().sendEvent({{QStringLiteral("status"), 2}});
-        QTRY_COMPARE(heard.size(), 1);
-        QCOMPARE(heard[0].status, VpnStatus::Connected);
-        rig.connection().setStatusListener({});
+        ConnectSwitch &connectSwitch = rig.connectSwitch();
+        QSignalSpy connected(&connectSwitch, &ConnectSwitch::connected);
+        QSignalSpy dropped(&connectSwitch, &ConnectSwitch::dropped);
+        QVERIFY(await(Registry::instance().get<VpnBridge>().getStatus()).ok()); // the channel is open
+
+        const auto send = [&](int status, const QString &error = {}) {
+            QJsonObject event{{QStringLiteral("status"), status}};
+            if (!error.isNull())
+                event.insert(QStringLiteral("error"), error);
+            rig.tunnel().sendEvent(event);
+        };
+        send(1);
+        send(2);
+        send(2); // the same state again tells nothing
+        QTRY_VERIFY(connectSwitch.isConnected());
+        QTest::qWait(50);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected[0][0].value<Address>().displayName(), QStringLiteral("FAST"));
+        send(0, QString()); // the user's own stop: no error
+        send(0, QStringLiteral("The relay went away"));
+        QTRY_COMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0][0].toString(), QStringLiteral("The relay went away"));
+        QCOMPARE(connectSwitch.state(), ConnectState::Disconnected);
+    }
+
+    void aFailedConnectIsToldByWhoeverTheCallerChose()
+    {
+        Rig rig;
+        ConnectSwitch &connectSwitch = rig.connectSwitch();
+        QSignalSpy failed(&connectSwitch, &ConnectSwitch::failed);
+        rig.peer.enqueue(CannedAnswer::json(R"({"code":9,"message":"down"})"));
+        connectSwitch.press(ConnectState::Disconnected);
+        QCOMPARE(connectSwitch.state(), ConnectState::Connecting); // before any request
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("Failed to get user information, please check your network"));
+        // The state shown is read again from the service, which never started.
+        QTRY_COMPARE(rig.tunnel().methods(), QStringList({"getStatus"}));
+        QTRY_COMPARE(connectSwitch.state(), ConnectState::Disconnected);
+
+        // A caller that tells the user itself gets the outcome and nobody else hears of it.
+        rig.tunnel().answers[QStringLiteral("getStatus")] = FakeChannelServer::Answer::failing(QStringLiteral("broken"));
+        const auto switched = await(connectSwitch.switchTo(server(QStringLiteral("10.9.9.9"), 443),
+                                                           ConnectSwitch::FailureReport::ToCaller));
+        QCOMPARE(switched.error(), QStringLiteral("exception: broken"));
+        QTest::qWait(50);
+        QCOMPARE(failed.size(), 1);
     }
 };
 

@@ -9,9 +9,7 @@
 #include "desktop/Notifier.h"
 #include "desktop/XdgAutostart.h"
 #include "i18n/Translations.h"
-#include "servers/SelectedServerController.h"
-#include "connection/ConnectionController.h"
-#include "tunnel/VpnBridge.h"
+#include "connection/ConnectSwitch.h"
 
 #include <QTest>
 
@@ -81,8 +79,7 @@ private Q_SLOTS:
         Registry &registry = Registry::instance();
         RecordingNotifier notifier;
         auto &subscription = registry.get<SubscriptionController>();
-        ConnectionNotices notices(registry.get<VpnBridge>(), registry.get<ConnectionController>(),
-                                  registry.get<SelectedServerController>(), subscription, registry.get<Translations>(), notifier);
+        ConnectionNotices notices(registry.get<ConnectSwitch>(), subscription, registry.get<Translations>(), notifier);
         QTRY_VERIFY(subscription.subscription()); // the start-up refresh
         QVERIFY(await(subscription.refreshSubscription()).ok()); // a connect's refresh
         QCOMPARE(notifier.shown.size(), told);

@@ -192,9 +192,11 @@ private Q_SLOTS:
     {
         const PingInfo allAnswered = pingInfo(3, {10, 11, 13});
         const PingInfo oneLost = pingInfo(4, {5, 5, 6});
-        QCOMPARE(allAnswered.compareTo(oneLost), -1);
-        QCOMPARE(oneLost.compareTo(allAnswered), 1);
-        QCOMPARE(pingInfo(3, {}).compareTo(pingInfo(0, {})), 0);
+        QVERIFY(PingInfo::ranksBefore(allAnswered, oneLost));
+        QVERIFY(!PingInfo::ranksBefore(oneLost, allAnswered));
+        // Two silent servers rank equal: neither comes first.
+        QVERIFY(!PingInfo::ranksBefore(pingInfo(3, {}), pingInfo(0, {})));
+        QVERIFY(!PingInfo::ranksBefore(pingInfo(0, {}), pingInfo(3, {})));
         QCOMPARE(oneLost.toString(),
                  QStringLiteral("PingInfo{serverAddress: Address{ip: 127.0.0.1, port: 443, countryCode: GB, vip: false}, "
                                 "sendNum: 4, receiveNum: 3, rttList: [5, 5, 6]}"));

@@ -1,9 +1,9 @@
 #include "AssistantController.h"
 
-AssistantController::AssistantController(ServerController &servers, ConnectionController &connection, Navigator &navigator,
+AssistantController::AssistantController(ServerController &servers, ConnectSwitch &connectSwitch, Navigator &navigator,
                                          const Translations &translations, UrlOpener &urlOpener,
                                          std::function<QString()> languageTag)
-    : m_services{servers, connection, navigator, translations, urlOpener, std::move(languageTag), m_tasks}
+    : m_services{servers, connectSwitch, navigator, translations, urlOpener, std::move(languageTag), m_tasks}
 {
 }
 

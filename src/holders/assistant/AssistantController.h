@@ -10,7 +10,7 @@
 class AssistantController
 {
 public:
-    AssistantController(ServerController &servers, ConnectionController &connection, Navigator &navigator,
+    AssistantController(ServerController &servers, ConnectSwitch &connectSwitch, Navigator &navigator,
                         const Translations &translations, UrlOpener &urlOpener, std::function<QString()> languageTag);
 
     const AssistantServices &services() const { return m_services; }

@@ -2,11 +2,12 @@
 
 #include "AssistantController.h"
 #include "ScenarioDialog.h"
-#include "connection/ConnectionController.h"
+#include "connection/ConnectSwitch.h"
 #include "Registry.h"
 #include "TaskScope.h"
 #include "i18n/Translations.h"
 #include "links/UrlOpener.h"
+#include "navigation/LocationPick.h"
 #include "navigation/Navigator.h"
 #include "servers/ServerController.h"
 
@@ -47,6 +48,12 @@ std::shared_ptr<ScenarioDialog> showDialog(const AssistantServices &services, Sc
                                 keyText("confirm"), std::move(firstLine));
 }
 
+/** Connects through the switch; the flow tells the user of a failure in its own words. */
+QCoro::Task<Outcome<void>> connectNarrated(const AssistantServices &services, const Address &server)
+{
+    return services.connectSwitch.switchTo(server, ConnectSwitch::FailureReport::ToCaller);
+}
+
 /** Steps 2 to 9 of a scenario; a failure escapes as an exception. */
 QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std::shared_ptr<ScenarioDialog> dialog)
 {
@@ -61,7 +68,8 @@ QCoro::Task<> narrateScenario(AssistantServices services, Scenario scenario, std
     const Address server = found.constFirst().serverAddress;
     dialog->addLine(stepLine("what_you_want_script_select_change_server", 2, {{QStringLiteral("serverName"), nameOf(server)}}));
 
-    const Outcome<void> connected = co_await services.connection.reconnect(server);
+    auto connecting = connectNarrated(services, server);
+    const Outcome<void> connected = co_await connecting;
     co_await services.tasks.sleep(stepPause);
     if (!connected.ok()) {
         services.navigator.showToast(connected.error());
@@ -115,13 +123,15 @@ QCoro::Task<std::shared_ptr<ScenarioDialog>> runScenario(AssistantServices servi
 
 QCoro::Task<std::shared_ptr<ScenarioDialog>> pickAndConnect(AssistantServices services)
 {
-    const QVariant picked = co_await services.navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 400ms);
-    if (picked.metaType() != QMetaType::fromType<Address>())
-        co_return std::shared_ptr<ScenarioDialog>(); // left without a choice
-    const Address server = picked.value<Address>();
+    auto picking = pickLocation(services.navigator, 400ms);
+    const std::optional<Address> picked = co_await picking;
+    if (!picked)
+        co_return std::shared_ptr<ScenarioDialog>();
+    const Address server = *picked;
     auto dialog = showDialog(services, stepLine("what_you_want_script_select_change_server", 1,
                                                 {{QStringLiteral("serverName"), nameOf(server)}}));
-    const Outcome<void> connected = co_await services.connection.reconnect(server);
+    auto connecting = connectNarrated(services, server);
+    const Outcome<void> connected = co_await connecting;
     co_await services.tasks.sleep(stepPause);
     if (!connected.ok()) {
         dialog->addLine(stepLine("what_you_want_script_select_change_error", 2, {{QStringLiteral("error"), connected.error()}}));

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class ConnectionController;
+class ConnectSwitch;
 class Navigator;
 class ScenarioDialog;
 class ServerController;
@@ -26,7 +26,7 @@ class UrlOpener;
 struct AssistantServices
 {
     ServerController &servers;
-    ConnectionController &connection;
+    ConnectSwitch &connectSwitch;
     Navigator &navigator;
     const Translations &translations;
     UrlOpener &urlOpener;

@@ -1,14 +1,13 @@
 #include "ConnectSwitch.h"
 
-#include "connection/ConnectionController.h"
 #include "LogCategories.h"
-#include "navigation/Navigator.h"
+#include "connection/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
 
-ConnectSwitch::ConnectSwitch(VpnBridge &bridge, ConnectionController &connection, Navigator &navigator, QObject *parent)
-    : QObject(parent), m_bridge(bridge), m_connection(connection), m_navigator(navigator)
+ConnectSwitch::ConnectSwitch(VpnBridge &bridge, ConnectionController &connection, QObject *parent)
+    : QObject(parent), m_bridge(bridge), m_connection(connection)
 {
-    connect(&m_bridge, &VpnBridge::statusEvent, this, [this](const StatusEvent &event) { apply(event.status); });
+    connect(&m_bridge, &VpnBridge::statusEvent, this, &ConnectSwitch::follow);
 }
 
 void ConnectSwitch::setState(ConnectState state)
@@ -17,6 +16,16 @@ void ConnectSwitch::setState(ConnectState state)
         return;
     m_state = state;
     Q_EMIT stateChanged();
+}
+
+void ConnectSwitch::follow(const StatusEvent &event)
+{
+    apply(event.status);
+    const VpnStatus previous = std::exchange(m_reported, event.status);
+    if (event.status == VpnStatus::Connected && previous != VpnStatus::Connected)
+        Q_EMIT connected(m_connection.tunnelServer());
+    else if (event.status == VpnStatus::Disconnected && event.error && !event.error->isEmpty())
+        Q_EMIT dropped(*event.error);
 }
 
 void ConnectSwitch::apply(VpnStatus status)
@@ -44,11 +53,14 @@ QCoro::Task<> ConnectSwitch::readStatus()
         apply(status->status);
 }
 
-void ConnectSwitch::showFailure(const QString &error)
+void ConnectSwitch::report(const QString &error, FailureReport reportTo)
 {
     qCWarning(lcTunnel).noquote() << "Connecting failed:" << error;
+    if (reportTo == FailureReport::ToCaller)
+        return;
+    // The button may show a state that no event will correct.
     refreshStatus();
-    m_navigator.showToast(error);
+    Q_EMIT failed(error);
 }
 
 void ConnectSwitch::press(ConnectState shown)
@@ -65,7 +77,17 @@ void ConnectSwitch::press(ConnectState shown)
 
 QCoro::Task<> ConnectSwitch::connectSelection()
 {
-    const auto connected = co_await m_connection.startConnection();
+    auto connecting = m_connection.startConnection();
+    const auto connected = co_await connecting;
     if (!connected.ok())
-        showFailure(connected.error());
+        report(connected.error(), FailureReport::Announce);
+}
+
+QCoro::Task<Outcome<void>> ConnectSwitch::switchTo(Address server, FailureReport failureReport)
+{
+    auto switching = m_connection.reconnect(std::move(server));
+    auto switched = co_await switching;
+    if (!switched.ok())
+        report(switched.error(), failureReport);
+    co_return switched;
 }

@@ -1,49 +1,70 @@
 #pragma once
 
+#include "Outcome.h"
+#include "api/Address.h"
 #include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 
 class ConnectionController;
-class Navigator;
 class VpnBridge;
 
 /**
- * @brief The one connect switch that the big button and the tray menu both press: the
- * connection state shown to the user, the tap that connects or disconnects, and the failure
- * shown as a toast over the main screen. Follows the tunnel service's status events.
+ * @brief The one way into a connect and the one way back out of it. The big button, the tray,
+ * the location pick and the assistant all connect here; the state shown to the user follows
+ * the tunnel service's status events, and each outcome is told once: `connected` when the
+ * tunnel comes up, `dropped` when it ends with an error, `failed` when a connect started here
+ * ends with one. Screens and notifications subscribe to those.
  */
 class ConnectSwitch : public QObject
 {
     Q_OBJECT
 
 public:
-    ConnectSwitch(VpnBridge &bridge, ConnectionController &connection, Navigator &navigator, QObject *parent = nullptr);
+    /** Who tells the user of a failed connect. */
+    enum class FailureReport {
+        Announce, ///< the switch: the real state is read again and `failed` is emitted
+        ToCaller, ///< the caller alone, from the outcome it is given
+    };
+
+    ConnectSwitch(VpnBridge &bridge, ConnectionController &connection, QObject *parent = nullptr);
 
     ConnectState state() const { return m_state; }
     /** The last status applied was connected. */
-    bool connected() const { return m_connected; }
+    bool isConnected() const { return m_connected; }
 
     /** Pressed while it showed `shown`: connects from disconnected (the selection, FAST included), otherwise disconnects. */
     void press(ConnectState shown);
+    /**
+     * Moves the tunnel to `server`: a running tunnel is stopped first. The state shown follows
+     * the service's events; the outcome is also given back to the caller.
+     */
+    QCoro::Task<Outcome<void>> switchTo(Address server, FailureReport report = FailureReport::Announce);
     /** Asks the tunnel service for its status and shows it. */
     void refreshStatus();
-    /** A connect ended with this error: the real state is asked for again and the error shown as a toast. */
-    void showFailure(const QString &error);
 
 Q_SIGNALS:
     void stateChanged();
+    /** The tunnel came up, to `server` (the automatic entry resolved). */
+    void connected(const Address &server);
+    /** The tunnel ended with an error the user did not ask for. */
+    void dropped(const QString &error);
+    /** A connect started here ended with `error` before the tunnel came up. */
+    void failed(const QString &error);
 
 private:
     QCoro::Task<> readStatus();
     QCoro::Task<> connectSelection();
+    void follow(const StatusEvent &event);
     void apply(VpnStatus status);
     void setState(ConnectState state);
+    void report(const QString &error, FailureReport reportTo);
 
     VpnBridge &m_bridge;
     ConnectionController &m_connection;
-    Navigator &m_navigator;
     ConnectState m_state = ConnectState::Disconnected;
     bool m_connected = false;
+    /** The status of the last event: a read of the status tells nothing new, so only events announce. */
+    VpnStatus m_reported = VpnStatus::Disconnected;
 };

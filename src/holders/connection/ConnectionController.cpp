@@ -39,11 +39,7 @@ ConnectionController::ConnectionController(SelectedServerController &selection, 
 
 void ConnectionController::start()
 {
-    connect(&m_bridge, &VpnBridge::statusEvent, this, [this](const StatusEvent &event) {
-        if (m_statusListener)
-            m_statusListener(event);
-        checkSystemProxy(event);
-    });
+    connect(&m_bridge, &VpnBridge::statusEvent, this, &ConnectionController::checkSystemProxy);
 }
 
 QString ConnectionController::translate(const char *key) const
@@ -72,40 +68,20 @@ QCoro::Task<Outcome<void>> ConnectionController::startConnection(std::optional<A
     if (!refreshed.ok())
         co_return Outcome<void>::failure(translate("device_info_network_error"));
 
-    if (address) {
-        std::optional<Address> target = address;
-        if (address->isAutomatic()) {
-            const auto best = co_await m_servers.automaticChoice();
-            if (!best.ok())
-                co_return Outcome<void>::failure(best.error());
-            target = best.value();
-        }
-        auto starting = startTunnel(*target);
-        const auto started = co_await starting;
-        if (!started.ok())
-            co_return started;
-        // The automatic entry stays the automatic entry.
+    Address target = address.value_or(m_selection.selected());
+    if (target.isAutomatic()) {
+        auto choosing = m_servers.automaticChoice();
+        const auto best = co_await choosing;
+        if (!best.ok())
+            co_return Outcome<void>::failure(best.error());
+        target = best.value();
+    }
+    auto starting = startTunnel(target);
+    const auto started = co_await starting;
+    // A server asked for becomes the selection; the automatic entry stays the automatic entry.
+    if (started.ok() && address)
         m_selection.selectServer(*address);
-        co_return Outcome<void>();
-    }
-
-    const Address selected = m_selection.selected();
-    if (!selected.isAutomatic()) {
-        auto starting = startTunnel(selected);
-        co_return co_await starting;
-    }
-    if (m_servers.hasServers())
-        co_return co_await startTunnelToFirstServer();
-    const auto catalogue = co_await m_servers.refreshServers(ServerController::onDemandProbeSeconds);
-    if (!catalogue.ok() || !m_servers.hasServers())
-        co_return Outcome<void>::failure(translate("server_list_network_error"));
-    co_return co_await startTunnelToFirstServer();
-}
-
-QCoro::Task<Outcome<void>> ConnectionController::startTunnelToFirstServer()
-{
-    auto starting = startTunnel(m_servers.servers().constFirst().serverAddress);
-    co_return co_await starting;
+    co_return started;
 }
 
 QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
@@ -122,6 +98,11 @@ QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
     if (started.refusedByService)
         co_return Outcome<void>::failure(started.error);
     co_return Outcome<void>::failure(QStringLiteral("conned failed: ") + started.error);
+}
+
+Address ConnectionController::tunnelServer() const
+{
+    return m_startedAddress.value_or(m_selection.selected());
 }
 
 void ConnectionController::stopTunnel()

@@ -8,7 +8,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 class DeviceIdentifierManager;
@@ -22,7 +21,7 @@ class VpnBridge;
 /**
  * @brief Turns the wish to connect or disconnect into requests to the tunnel service: refreshes
  * the subscription, resolves the server (the automatic entry to the best one), signs the
- * configuration and starts the tunnel. Relays the service's status events to one listener.
+ * configuration and starts the tunnel. `ConnectSwitch` is its one caller in the interface.
  *
  * Connects may overlap; each follows its own steps and the last to finish wins.
  */
@@ -31,16 +30,12 @@ class ConnectionController : public QObject
     Q_OBJECT
 
 public:
-    using StatusListener = std::function<void(const StatusEvent &)>;
-
     ConnectionController(SelectedServerController &selection, SubscriptionController &subscription,
                          ServerController &servers, VpnBridge &bridge, DeviceIdentifierManager &devices,
                          const Translations &translations, const SettingsStore &settings, QObject *parent = nullptr);
 
-    /** Start-up step: listens to the tunnel service's status events for the life of the process. */
+    /** Start-up step: watches the tunnel service's status events for a system proxy left unset. */
     void start();
-    /** The one listener of status events; events are dropped while none is set. */
-    void setStatusListener(StatusListener listener) { m_statusListener = std::move(listener); }
 
     /** Stops a running tunnel first (then waits 300 ms), then connects. */
     QCoro::Task<Outcome<void>> reconnect(std::optional<Address> address = std::nullopt);
@@ -50,8 +45,11 @@ public:
     QCoro::Task<Outcome<void>> startTunnel(Address address);
     /** Asks the tunnel service to stop, without waiting. */
     void stopTunnel();
-    /** The server of the last tunnel handed to the service, the automatic entry resolved; none before. */
-    const std::optional<Address> &startedAddress() const { return m_startedAddress; }
+    /**
+     * The server of the last tunnel this run handed to the service, the automatic entry
+     * resolved; the selection when this run has started none (a tunnel left running before).
+     */
+    Address tunnelServer() const;
 
 Q_SIGNALS:
     /**
@@ -61,7 +59,6 @@ Q_SIGNALS:
     void systemProxyNotSet();
 
 private:
-    QCoro::Task<Outcome<void>> startTunnelToFirstServer();
     QString translate(const char *key) const;
     void checkSystemProxy(const StatusEvent &event);
 
@@ -72,7 +69,6 @@ private:
     DeviceIdentifierManager &m_devices;
     const Translations &m_translations;
     const SettingsStore &m_settings;
-    StatusListener m_statusListener;
     std::optional<Address> m_startedAddress;
     bool m_systemProxyHintShown = false;
     TaskScope m_tasks;

@@ -43,13 +43,6 @@ int PingInfo::score() const
     return int(std::trunc(average + average * lossPercent));
 }
 
-int PingInfo::compareTo(const PingInfo &other) const
-{
-    const int mine = score();
-    const int theirs = other.score();
-    return mine > theirs ? 1 : (mine < theirs ? -1 : 0);
-}
-
 QString PingInfo::toString() const
 {
     QStringList times;

@@ -30,9 +30,7 @@ struct PingInfo
     /** Mean of `rttList` truncated toward zero, -1 when there is none. */
     int averageRtt() const;
     int score() const;
-    /** 1 when this ranks after `other`, -1 when before, 0 when they rank equal. */
-    int compareTo(const PingInfo &other) const;
-    /** Lower score first; a stable sort keeps equal scores in their listed order. */
+    /** The catalogue's order: lower score first; equal scores rank equal, and a stable sort keeps their listed order. */
     static bool ranksBefore(const PingInfo &a, const PingInfo &b) { return a.score() < b.score(); }
 
     /** "PingInfo{serverAddress: …, sendNum: …, receiveNum: …, rttList: [..]}" */

@@ -74,7 +74,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     registry.add(std::make_unique<AccountController>(client, devices, settings, translations, subscription));
     auto &connection = registry.add(
         std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
-    registry.add(std::make_unique<ConnectSwitch>(bridge, connection, navigator));
-    registry.add(std::make_unique<AssistantController>(servers, connection, navigator, translations, urlOpener,
+    auto &connectSwitch = registry.add(std::make_unique<ConnectSwitch>(bridge, connection));
+    registry.add(std::make_unique<AssistantController>(servers, connectSwitch, navigator, translations, urlOpener,
                                                        &ApiClient::languageTag));
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "tunnel/VpnStatus.h"
-
 #include <QObject>
 
-class ConnectionController;
+struct Address;
+class ConnectSwitch;
 class Notifier;
-class SelectedServerController;
 class SubscriptionController;
 class Translations;
-class VpnBridge;
 
 /**
  * @brief Tells the user, outside the window, what changed: the tunnel came up (and where to),
@@ -21,21 +18,18 @@ class ConnectionNotices : public QObject
     Q_OBJECT
 
 public:
-    ConnectionNotices(VpnBridge &bridge, const ConnectionController &connection, const SelectedServerController &selection,
-                      const SubscriptionController &subscription, const Translations &translations, Notifier &notifier,
-                      QObject *parent = nullptr);
+    ConnectionNotices(const ConnectSwitch &connectSwitch, const SubscriptionController &subscription,
+                      const Translations &translations, Notifier &notifier, QObject *parent = nullptr);
 
     static constexpr qint64 endingSoonSeconds = 24 * 60 * 60;
 
 private:
-    void statusReported(const StatusEvent &event);
+    void tellConnected(const Address &server);
+    void tellDropped(const QString &error);
     void timeLeftChanged();
 
-    const ConnectionController &m_connection;
-    const SelectedServerController &m_selection;
     const SubscriptionController &m_subscription;
     const Translations &m_translations;
     Notifier &m_notifier;
-    VpnStatus m_lastStatus = VpnStatus::Disconnected;
     bool m_endingTold = false;
 };

@@ -4,13 +4,11 @@
 #include "DesktopEntry.h"
 #include "TrayIcon.h"
 #include "account/SubscriptionController.h"
-#include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
 #include "Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
 #include "servers/SelectedServerController.h"
-#include "tunnel/VpnBridge.h"
 
 #include <QCoreApplication>
 
@@ -55,8 +53,8 @@ DesktopPresence::DesktopPresence(Registry &registry, QObject *parent) : QObject(
     m_tray = std::make_unique<TrayIcon>(registry.get<ConnectSwitch>(), selection, translations, *m_launchAtLogin,
                                         registry.get<SettingsStore>());
     m_notifier = platformNotifier(*m_tray);
-    m_notices = std::make_unique<ConnectionNotices>(registry.get<VpnBridge>(), registry.get<ConnectionController>(), selection,
-                                                    registry.get<SubscriptionController>(), translations, *m_notifier);
+    m_notices = std::make_unique<ConnectionNotices>(registry.get<ConnectSwitch>(), registry.get<SubscriptionController>(),
+                                                    translations, *m_notifier);
     connect(m_tray.get(), &TrayIcon::failed, this, [this](const QString &message) { m_notifier->notify(DesktopEntry::name, message); });
     // The tray shows the tunnel's real state from the start, before any screen asks.
     registry.get<ConnectSwitch>().refreshStatus();

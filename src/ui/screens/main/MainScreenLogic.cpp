@@ -1,12 +1,14 @@
 #include "MainScreenLogic.h"
 
+#include "Registry.h"
 #include "account/SubscriptionController.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
-#include "Registry.h"
+#include "navigation/LocationPick.h"
 #include "navigation/Navigator.h"
 #include "servers/SelectedServerController.h"
 
+using namespace std::chrono_literals;
 
 MainScreenLogic::MainScreenLogic(QObject *parent)
     : QObject(parent),
@@ -22,17 +24,17 @@ MainScreenLogic::MainScreenLogic(QObject *parent)
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainScreenLogic::locationNameChanged);
     connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainScreenLogic::connectStateChanged);
     connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainScreenLogic::systemProxyHintRequested);
+    // A failed connect and a drop show their error over whatever screen is on top.
+    connect(&m_switch, &ConnectSwitch::failed, this, &MainScreenLogic::showError);
+    connect(&m_switch, &ConnectSwitch::dropped, this, &MainScreenLogic::showError);
     m_switch.refreshStatus();
-    // The switch follows every status itself; the screen shows the error a drop comes with.
-    m_connection.setStatusListener([this](const StatusEvent &event) {
-        if (event.status == VpnStatus::Disconnected && event.error && !event.error->isEmpty())
-            m_navigator.showToast(*event.error);
-    });
 }
 
-MainScreenLogic::~MainScreenLogic()
+MainScreenLogic::~MainScreenLogic() = default;
+
+void MainScreenLogic::showError(const QString &error)
 {
-    m_connection.setStatusListener({});
+    m_navigator.showToast(error);
 }
 
 QString MainScreenLogic::timeLeftText() const
@@ -52,7 +54,7 @@ ConnectState MainScreenLogic::connectState() const
 
 bool MainScreenLogic::connected() const
 {
-    return m_switch.connected();
+    return m_switch.isConnected();
 }
 
 void MainScreenLogic::tap(ConnectState shownState)
@@ -67,14 +69,12 @@ void MainScreenLogic::chooseLocation()
 
 QCoro::Task<> MainScreenLogic::pickLocationAndConnect()
 {
-    auto picking = m_navigator.openScreen(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom,
-                                          std::chrono::milliseconds(500));
-    const QVariant picked = co_await m_tasks(std::move(picking));
-    if (picked.metaType() != QMetaType::fromType<Address>())
-        co_return; // left without a choice
-    const Address address = picked.value<Address>();
-    m_selection.selectServer(address);
-    const auto connected = co_await m_tasks(m_connection.reconnect(address));
-    if (!connected.ok())
-        m_switch.showFailure(connected.error());
+    auto picking = pickLocation(m_navigator, 500ms);
+    const std::optional<Address> picked = co_await m_tasks(std::move(picking));
+    if (!picked)
+        co_return;
+    m_selection.selectServer(*picked);
+    // The switch tells a failure to every subscriber, this screen included.
+    auto switching = m_switch.switchTo(*picked);
+    co_await m_tasks(std::move(switching));
 }

@@ -53,6 +53,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> pickLocationAndConnect();
+    void showError(const QString &error);
 
     Navigator &m_navigator;
     ConnectSwitch &m_switch;
