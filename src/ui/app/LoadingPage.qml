@@ -10,7 +10,7 @@ Rectangle {
     color: "white"
 
     LoadingScreenLogic {
-        id: model
+        id: logic
     }
 
     // Flexible space above the logo, between label and name, and below, in the ratio 4 : 2 : 2.
@@ -34,7 +34,7 @@ Rectangle {
             id: label
             objectName: "loadingLabel"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: model.label
+            text: logic.label
             color: Theme.primary
             font.pixelSize: 18
         }
@@ -52,6 +52,6 @@ Rectangle {
     Timer {
         interval: 0
         running: true
-        onTriggered: model.pageShown()
+        onTriggered: logic.pageShown()
     }
 }

@@ -11,7 +11,7 @@ Rectangle {
     color: Theme.pageGrey
 
     LocationScreenLogic {
-        id: model
+        id: logic
     }
 
     Rectangle {
@@ -37,7 +37,7 @@ Rectangle {
         anchors { top: titleBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
         clip: true
         spacing: 8
-        model: model.rows
+        model: logic.rows
 
         delegate: Rectangle {
             objectName: "serverRow" + index
@@ -68,7 +68,7 @@ Rectangle {
             PressArea {
                 frameRadius: 12
                 name: parent.name + ", " + parent.averageRtt + " ms"
-                onActivated: model.pick(index)
+                onActivated: logic.pick(index)
                 onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
             }
         }

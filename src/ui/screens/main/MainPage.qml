@@ -19,7 +19,7 @@ Rectangle {
     color: "white"
 
     MainScreenLogic {
-        id: model
+        id: logic
         onSystemProxyHintRequested: Navigator.modal(Navigator.Notice, true, {
             title: qsTrId("system_proxy_manual_title"),
             message: qsTrId("system_proxy_manual_hint"),
@@ -77,15 +77,15 @@ Rectangle {
                         radius: 5
                         color: Theme.alert
                         anchors { top: parent.top; right: parent.right }
-                        visible: model.connected || model.firstUse
-                        opacity: model.connected ? 1 : Math.min(1, blink.level)
+                        visible: logic.connected || logic.firstUse
+                        opacity: logic.connected ? 1 : Math.min(1, blink.level)
 
                         QtObject {
                             id: blink
                             property real level: 0
                         }
                         SequentialAnimation {
-                            running: model.firstUse && !model.connected && page.onScreen
+                            running: logic.firstUse && !logic.connected && page.onScreen
                             loops: Animation.Infinite
                             NumberAnimation { target: blink; property: "level"; from: 0; to: 1.2; duration: 1200; easing.type: Easing.InOutQuad }
                             NumberAnimation { target: blink; property: "level"; from: 1.2; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
@@ -158,8 +158,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             side: page.buttonSide
             onScreen: page.onScreen
-            connectState: model.connectState
-            onTapped: shownState => model.tap(shownState)
+            connectState: logic.connectState
+            onTapped: shownState => logic.tap(shownState)
         }
 
         Item { width: 1; height: page.flexibleUnit * (page.isTall ? 6 : 1) }
@@ -169,7 +169,7 @@ Rectangle {
             objectName: "timeLeftText"
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
-            text: qsTrId("main_time_left") + ": " + model.timeLeftText
+            text: qsTrId("main_time_left") + ": " + logic.timeLeftText
             font.pixelSize: 16
             color: Theme.bodyText
         }
@@ -195,7 +195,7 @@ Rectangle {
                     objectName: "locationName"
                     width: parent.width - 2 * 32 - 2 * parent.spacing
                     anchors.verticalCenter: parent.verticalCenter
-                    text: model.locationName
+                    text: logic.locationName
                     textFormat: Text.PlainText
                     // At the leading end in either direction, whatever the name's own script.
                     horizontalAlignment: Text.AlignLeft
@@ -214,8 +214,8 @@ Rectangle {
             PressArea {
                 objectName: "locationButton"
                 frameRadius: 12
-                name: qsTrId("location_page_name") + ": " + model.locationName
-                onActivated: model.chooseLocation()
+                name: qsTrId("location_page_name") + ": " + logic.locationName
+                onActivated: logic.chooseLocation()
             }
         }
     }
@@ -223,7 +223,7 @@ Rectangle {
     // On the first start the help tooltip shows itself shortly after the screen appears.
     Timer {
         interval: 300
-        running: model.firstUse
+        running: logic.firstUse
         onTriggered: helpTip.open()
     }
 }
