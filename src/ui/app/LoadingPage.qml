@@ -7,7 +7,7 @@ Rectangle {
 
     property int navigatorId: 0
 
-    color: "white"
+    color: Theme.background
 
     LoadingScreenLogic {
         id: logic
@@ -36,7 +36,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: logic.label
             color: Theme.primary
-            font.pixelSize: 18
+            font.pixelSize: Theme.statusSize
         }
         Item { width: 1; height: page.flexibleUnit * 2 }
         Text {
@@ -44,7 +44,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Tarnwick VPN"
             color: Theme.secondaryText
-            font.pixelSize: 16
+            font.pixelSize: Theme.leadSize
         }
     }
 
