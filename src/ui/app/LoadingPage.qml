@@ -7,10 +7,10 @@ Rectangle {
 
     property int navigatorId: 0
 
-    color: "white"
+    color: Theme.background
 
     LoadingScreenLogic {
-        id: model
+        id: logic
     }
 
     // Flexible space above the logo, between label and name, and below, in the ratio 4 : 2 : 2.
@@ -34,9 +34,9 @@ Rectangle {
             id: label
             objectName: "loadingLabel"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: model.label
+            text: logic.label
             color: Theme.primary
-            font.pixelSize: 18
+            font.pixelSize: Theme.statusSize
         }
         Item { width: 1; height: page.flexibleUnit * 2 }
         Text {
@@ -44,7 +44,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Tarnwick VPN"
             color: Theme.secondaryText
-            font.pixelSize: 16
+            font.pixelSize: Theme.leadSize
         }
     }
 
@@ -52,6 +52,6 @@ Rectangle {
     Timer {
         interval: 0
         running: true
-        onTriggered: model.pageShown()
+        onTriggered: logic.pageShown()
     }
 }

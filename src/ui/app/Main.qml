@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Tarnwick
 
 ApplicationWindow {
     id: window
     title: "Tarnwick VPN"
-    color: "white"
+    color: Theme.background
     visible: false
 
     AppRoot {

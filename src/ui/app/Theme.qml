@@ -2,22 +2,33 @@ pragma Singleton
 import QtQuick
 import Tarnwick
 
-// The one light theme: the standard blue swatch on white.
+// The one light theme: the standard blue swatch on white. The screens take every colour, type
+// size, space and corner from here, named by what it is for, so that another theme is this file.
 QtObject {
     readonly property color primary: Qt.rgba(33 / 255, 150 / 255, 243 / 255, 1)
+    // Behind a whole screen.
     readonly property color background: "white"
+    // Cards, dialogs, title bars and notices, on a white or a grey screen; the disc behind an avatar.
+    readonly property color surface: "white"
+    // Text and symbols on the blue: a button's label, the signed-in account card's lines.
+    readonly property color textOnPrimary: "white"
     readonly property color alert: "#E53935"
     readonly property color toast: Qt.rgba(48 / 255, 48 / 255, 48 / 255, 1)
+    // Text on the toast and on tooltips, which are dark.
+    readonly property color toastText: "white"
     readonly property color pageGrey: "#F2F3F5"
     readonly property color secondaryText: Qt.rgba(0, 0, 0, 0.54)
     // The frame around whatever has the keyboard focus: dark enough to see on white and on blue.
     readonly property color focus: "#0D47A1"
+    // The outline that keeps a label readable wherever it falls on a picture.
+    readonly property color halo: "white"
 
     // Text on white, from the strongest to the faintest.
     readonly property color strongText: "#212121"
     readonly property color bodyText: "#424242"
     readonly property color mutedText: "#616161"
     readonly property color finePrint: "#757575"
+    readonly property color pictureLabel: "grey"
     // Hints and chevrons, and whatever is off: a signed-out avatar, a device without a subscription.
     readonly property color inactive: "#9E9E9E"
     readonly property color inactiveLight: "#BDBDBD"
@@ -37,6 +48,68 @@ QtObject {
     readonly property color subscriberBadge: "#FFC107"
     readonly property color freeBadge: "#90CAF9"
     readonly property color badgeText: "#1B2A4E"
+
+    // Type sizes in pixels, from the largest to the smallest.
+    readonly property int wordmarkSize: 25      // the product's name atop the main screen
+    readonly property int headlineSize: 24      // a page's headline: the subscription offer
+    readonly property int cardTitleSize: 22     // the heading of a large card: the lazy plan, the account's name
+    readonly property int codeDigitSize: 22     // a digit of the sign-in code
+    readonly property int stepTitleSize: 20     // the title of each sign-in step
+    readonly property int stateLabelSize: 20    // the connect button's state, set smaller where it does not fit
+    readonly property int flowTitleSize: 19     // the title of an assistant flow
+    readonly property int titleSize: 18         // a title bar's or a dialog's title
+    readonly property int statusSize: 18        // what the loading screen is doing
+    readonly property int headingSize: 16       // a bold heading in a page or a card: "My devices", "Error", a feature
+    readonly property int leadSize: 16          // a line that stands alone: a server's name, the location, the time left
+    readonly property int buttonSize: 15        // a button's label, and a text that acts as a button
+    readonly property int bodySize: 15          // running text on a card, typed text, the toast
+    readonly property int messageSize: 14       // a dialog's message, a flow's lines, a tooltip, a row's latency or action
+    readonly property int detailSize: 13        // the finer lines: the privacy statement, the account's details, a review
+    readonly property int captionSize: 12       // captions, field labels, statuses and the footers' links
+    readonly property int tagSize: 11           // a badge, a picture's label, the mark before a caption
+    // A dialog's button in a wide and in a narrow window, where it is not set at buttonSize.
+    readonly property int wideButtonSize: 16
+    readonly property int narrowButtonSize: 14
+    // Symbols set as text.
+    readonly property int flagSize: 26
+    readonly property int chevronSize: 24
+    readonly property int backArrowSize: 22
+    readonly property int symbolSize: 20        // the location pin, the close cross
+    readonly property int ratingSize: 18        // a review's stars
+
+    // Space between an edge and what it holds.
+    readonly property int pagePadding: 16       // a page's content, and the toast and the error notice, from the window's edges
+    readonly property int compactPagePadding: 12 // the main screen and the server list, which need the room
+    readonly property int cardPadding: 20       // inside a dialog or a large card
+    readonly property int compactCardPadding: 12 // inside a small card: a feature, the error notice
+    readonly property int rowPadding: 16        // the ends of a list's row: a server, a device
+    readonly property int barPadding: 14        // inside a one-line bar: the toast, the location card
+    // Space between neighbours, from the closest to the widest.
+    readonly property int lineGap: 4            // the lines of one item; a symbol and its text
+    readonly property int listGap: 6            // the lines of a short list: a flow's, a feature's; a dot and its status
+    readonly property int gap: 8                // a list's rows, a title and its subtitle, the code's boxes, a name and its badge
+    readonly property int badgeGap: 10          // the wordmark and the help badge
+    readonly property int groupGap: 12          // the parts of a dialog or a form, the tiles of a grid, the pieces of a row
+    readonly property int iconGap: 14           // the pictures of a bar; a flag and its server's name
+    readonly property int sectionGap: 16        // the sections of a page
+    readonly property int avatarGap: 16         // the signed-in account's avatar and its lines
+    readonly property int accountGap: 20        // the user center's sections; the signed-out account's avatar and its text
+    readonly property int linkGap: 24           // the links of a footer
+
+    // Corners.
+    readonly property int dialogRadius: 16      // a dialog's card
+    readonly property int largeCardRadius: 16   // the large card atop a page: the lazy plan, the account
+    readonly property int cardRadius: 12        // cards, tiles and a list's rows
+    readonly property int buttonRadius: 10
+    readonly property int fieldRadius: 8        // a text field, a code box
+    readonly property int noticeRadius: 8       // the toast and the error notice
+    readonly property int focusRadius: 8        // the keyboard's frame around a text or a picture
+
+    // Heights shared by the screens.
+    readonly property int barHeight: 56         // a screen's title bar
+    readonly property int rowHeight: 64         // a list's row: a server, a device
+    readonly property int buttonHeight: 44
+
     // Right-to-left languages mirror the whole interface, and it follows a change of language at once.
     readonly property bool rightToLeft: Language.rightToLeft
     readonly property int wideThreshold: 600

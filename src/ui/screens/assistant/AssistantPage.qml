@@ -27,8 +27,8 @@ Rectangle {
     Rectangle {
         id: titleBar
         width: parent.width
-        height: 56
-        color: "white"
+        height: Theme.barHeight
+        color: Theme.surface
 
         BackButton {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
@@ -37,7 +37,7 @@ Rectangle {
             objectName: "assistantTitle"
             anchors.centerIn: parent
             text: qsTrId("title_what_you_want")
-            font.pixelSize: 18
+            font.pixelSize: Theme.titleSize
             font.weight: Font.DemiBold
         }
     }
@@ -45,39 +45,39 @@ Rectangle {
     Flickable {
         id: body
         anchors { top: titleBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        contentHeight: content.height + 32
+        contentHeight: content.height + 2 * Theme.pagePadding
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         Column {
             id: content
-            x: 16
-            y: 16
-            width: body.width - 32
-            spacing: 16
+            x: Theme.pagePadding
+            y: Theme.pagePadding
+            width: body.width - 2 * Theme.pagePadding
+            spacing: Theme.sectionGap
 
             Rectangle {
                 objectName: "lazyPlanCard"
                 width: parent.width
                 height: 163
-                radius: 16
-                color: "white"
+                radius: Theme.largeCardRadius
+                color: Theme.surface
 
                 Column {
-                    anchors { left: parent.left; right: mascot.left; verticalCenter: parent.verticalCenter; leftMargin: 20; rightMargin: 12 }
-                    spacing: 8
+                    anchors { left: parent.left; right: mascot.left; verticalCenter: parent.verticalCenter; leftMargin: Theme.cardPadding; rightMargin: Theme.groupGap }
+                    spacing: Theme.gap
                     Text {
                         objectName: "lazyPlanTitle"
                         width: parent.width
                         text: qsTrId("what_you_want_lazy_plan_title")
-                        font.pixelSize: 22
+                        font.pixelSize: Theme.cardTitleSize
                         font.bold: true
                         wrapMode: Text.Wrap
                     }
                     Text {
                         width: parent.width
                         text: qsTrId("what_you_want_lazy_plan_subtitle")
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.bodySize
                         color: Theme.secondaryText
                         wrapMode: Text.Wrap
                     }
@@ -89,7 +89,7 @@ Rectangle {
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 2 }
                     width: 160
                     height: 160
-                    radius: 16
+                    radius: Theme.largeCardRadius
                     clip: true
                     color: "transparent"
                     Image {
@@ -110,7 +110,7 @@ Rectangle {
                 objectName: "optionGrid"
                 width: parent.width
                 columns: page.isWideLayout ? 3 : 2
-                spacing: 12
+                spacing: Theme.groupGap
 
                 Repeater {
                     model: page.options
@@ -124,13 +124,13 @@ Rectangle {
                         objectName: "option" + index
                         width: grid.cellWidth
                         height: grid.cellWidth / grid.ratio
-                        radius: 12
-                        color: "white"
+                        radius: Theme.cardRadius
+                        color: Theme.surface
 
                         Column {
                             anchors.centerIn: parent
                             width: parent.width - 16
-                            spacing: 4
+                            spacing: Theme.lineGap
                             Image {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 height: card.innerHeight * (page.isWideLayout ? 0.66 : 0.68)
@@ -144,8 +144,8 @@ Rectangle {
                                 objectName: "optionLabel" + card.index
                                 width: parent.width
                                 text: qsTrId(card.modelData.label)
-                                font.pixelSize: 11
-                                color: "grey"
+                                font.pixelSize: Theme.tagSize
+                                color: Theme.pictureLabel
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 3
@@ -155,7 +155,7 @@ Rectangle {
                         }
 
                         PressArea {
-                            frameRadius: 12
+                            frameRadius: Theme.cardRadius
                             name: qsTrId(card.modelData.label)
                             onActivated: assistant.choose(card.modelData.option)
                         }

@@ -20,14 +20,14 @@ ModalDialog {
             width: parent.width
             text: view.dialog ? view.dialog.title : ""
             textFormat: Text.PlainText
-            font.pixelSize: 19
+            font.pixelSize: Theme.flowTitleSize
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Column {
             objectName: "scenarioLines"
             width: parent.width
-            spacing: 6
+            spacing: Theme.listGap
             Repeater {
                 model: view.dialog ? view.dialog.lines : []
                 delegate: Text {
@@ -37,7 +37,7 @@ ModalDialog {
                     width: parent.width
                     text: modelData
                     textFormat: Text.PlainText
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.messageSize
                     color: Theme.bodyText
                     wrapMode: Text.Wrap
                 }
@@ -47,7 +47,7 @@ ModalDialog {
             objectName: "scenarioButton"
             width: parent.width
             text: view.dialog ? view.dialog.buttonLabel : ""
-            font.pixelSize: view.isWideLayout ? 16 : 14
+            font.pixelSize: view.isWideLayout ? Theme.wideButtonSize : Theme.narrowButtonSize
             onClicked: Navigator.closeScreen()
         }
     }

@@ -11,8 +11,8 @@ ModalDialog {
     height: parent.height * (isTall ? 0.4 : 0.7)
 
     contentItem: Rectangle {
-        radius: 16
-        color: "white"
+        radius: Theme.dialogRadius
+        color: Theme.surface
         // A dialog sits outside the screens' tree: it mirrors for right-to-left languages on its own.
         LayoutMirroring.enabled: Theme.rightToLeft
         LayoutMirroring.childrenInherit: true
@@ -20,9 +20,9 @@ ModalDialog {
         Text {
             id: title
             objectName: "consentTitle"
-            anchors { top: parent.top; left: parent.left; right: parent.right; margins: 20 }
+            anchors { top: parent.top; left: parent.left; right: parent.right; margins: Theme.cardPadding }
             text: qsTrId("private_title")
-            font.pixelSize: 18
+            font.pixelSize: Theme.titleSize
             font.bold: true
             wrapMode: Text.Wrap
         }
@@ -32,7 +32,8 @@ ModalDialog {
             objectName: "consentStatement"
             anchors {
                 top: title.bottom; bottom: agree.top; left: parent.left; right: parent.right
-                topMargin: 12; bottomMargin: 12; leftMargin: 20; rightMargin: 20
+                topMargin: Theme.groupGap; bottomMargin: Theme.groupGap
+                leftMargin: Theme.cardPadding; rightMargin: Theme.cardPadding
             }
             clip: true
             contentHeight: column.implicitHeight
@@ -42,12 +43,12 @@ ModalDialog {
             Column {
                 id: column
                 width: statement.width
-                spacing: 12
+                spacing: Theme.groupGap
 
                 Text {
                     width: parent.width
                     text: qsTrId("private_content")
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.detailSize
                     color: Theme.finePrint
                     lineHeight: 1.4
                     wrapMode: Text.Wrap
@@ -55,13 +56,13 @@ ModalDialog {
                 Row {
                     Text {
                         text: qsTrId("private_read_more")
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.detailSize
                         color: Theme.finePrint
                     }
                     Text {
                         objectName: "privacyPolicyLink"
                         text: qsTrId("private_policy")
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.detailSize
                         font.weight: Font.DemiBold
                         font.underline: true
                         color: Theme.primary
@@ -80,7 +81,7 @@ ModalDialog {
         PrimaryButton {
             id: agree
             objectName: "agreeButton"
-            anchors { bottom: parent.bottom; left: parent.left; right: parent.right; margins: 20 }
+            anchors { bottom: parent.bottom; left: parent.left; right: parent.right; margins: Theme.cardPadding }
             text: qsTrId("private_agree")
             onClicked: Navigator.closeScreen(true)
         }

@@ -6,7 +6,7 @@ import Tarnwick
 ToolButton {
     objectName: "backButton"
     text: Theme.rightToLeft ? "\u2192" : "\u2190"
-    font.pixelSize: 22
+    font.pixelSize: Theme.backArrowSize
     Accessible.name: qsTrId("accessible_back")
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()

@@ -19,7 +19,7 @@ ModalDialog {
             width: parent.width
             text: dialog.title
             textFormat: Text.PlainText
-            font.pixelSize: 18
+            font.pixelSize: Theme.titleSize
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -28,14 +28,14 @@ ModalDialog {
             width: parent.width
             text: dialog.message
             textFormat: Text.PlainText
-            font.pixelSize: 14
+            font.pixelSize: Theme.messageSize
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Row {
             width: parent.width
-            spacing: 12
+            spacing: Theme.groupGap
 
             PrimaryButton {
                 objectName: "firstButton"

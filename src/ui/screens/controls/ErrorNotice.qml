@@ -29,12 +29,12 @@ Item {
         id: card
         objectName: "errorNotice"
         visible: notice.shown
-        x: 16
-        width: notice.width - 32
-        height: column.implicitHeight + 24
+        x: Theme.pagePadding
+        width: notice.width - 2 * Theme.pagePadding
+        height: column.implicitHeight + 2 * Theme.compactCardPadding
         y: -height
-        radius: 8
-        color: "white"
+        radius: Theme.noticeRadius
+        color: Theme.surface
         border.color: Theme.alert
         Accessible.role: Accessible.AlertMessage
         Accessible.name: "Error: " + label.text
@@ -42,12 +42,12 @@ Item {
         Column {
             id: column
             anchors.fill: parent
-            anchors.margins: 12
-            spacing: 4
+            anchors.margins: Theme.compactCardPadding
+            spacing: Theme.lineGap
 
             Text {
                 text: "Error"
-                font.pixelSize: 16
+                font.pixelSize: Theme.headingSize
                 font.bold: true
                 color: Theme.alert
             }
@@ -56,7 +56,7 @@ Item {
                 objectName: "errorNoticeText"
                 textFormat: Text.PlainText
                 width: parent.width
-                font.pixelSize: 14
+                font.pixelSize: Theme.messageSize
                 wrapMode: Text.Wrap
             }
         }
@@ -75,7 +75,7 @@ Item {
         target: card
         property: "y"
         from: -card.height
-        to: 16
+        to: Theme.pagePadding
         duration: 1000
         easing.type: Easing.OutCubic
         onFinished: hideTimer.restart()

@@ -7,7 +7,7 @@ Text {
 
     signal clicked()
 
-    font.pixelSize: 12
+    font.pixelSize: Theme.captionSize
     font.underline: true
     color: Theme.secondaryText
     textFormat: Text.PlainText

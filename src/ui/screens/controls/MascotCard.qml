@@ -21,19 +21,19 @@ Item {
         y: card.mascotSize / 2
         width: card.cardWidth
         height: body.implicitHeight + card.mascotSize / 2 + 40
-        radius: 16
-        color: "white"
+        radius: Theme.dialogRadius
+        color: Theme.surface
 
         Column {
             id: body
             anchors {
                 top: parent.top
-                topMargin: card.mascotSize / 2 + 12
+                topMargin: card.mascotSize / 2 + Theme.groupGap
                 left: parent.left
                 right: parent.right
-                margins: 20
+                margins: Theme.cardPadding
             }
-            spacing: 12
+            spacing: Theme.groupGap
         }
     }
 

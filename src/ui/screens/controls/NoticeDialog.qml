@@ -17,7 +17,7 @@ ModalDialog {
             width: parent.width
             text: dialog.title
             textFormat: Text.PlainText
-            font.pixelSize: 18
+            font.pixelSize: Theme.titleSize
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -26,7 +26,7 @@ ModalDialog {
             width: parent.width
             text: dialog.message
             textFormat: Text.PlainText
-            font.pixelSize: 14
+            font.pixelSize: Theme.messageSize
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

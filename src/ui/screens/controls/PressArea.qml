@@ -9,7 +9,7 @@ Item {
     // What a screen reader says for it; a visible label's text where there is one.
     property string name
     property string description
-    property real frameRadius: 8
+    property real frameRadius: Theme.focusRadius
 
     signal activated()
 

@@ -8,27 +8,27 @@ Button {
 
     property bool grey: false
 
-    implicitHeight: 44
+    implicitHeight: Theme.buttonHeight
     // Enter presses it as Space does.
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: clicked()
-    font.pixelSize: 15
+    font.pixelSize: Theme.buttonSize
     font.bold: true
 
     contentItem: Text {
         text: button.text
         font: button.font
-        color: button.grey ? Theme.strongText : "white"
+        color: button.grey ? Theme.strongText : Theme.textOnPrimary
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         textFormat: Text.PlainText
     }
     background: Rectangle {
-        radius: 10
+        radius: Theme.buttonRadius
         color: button.grey ? Theme.neutralSurface : Theme.primary
         opacity: button.down ? 0.8 : 1
         border.width: button.visualFocus ? 3 : 0

@@ -29,11 +29,11 @@ Item {
         id: bar
         objectName: "toastBar"
         visible: false
-        x: 16
-        width: toast.width - 32
-        height: label.implicitHeight + 28
+        x: Theme.pagePadding
+        width: toast.width - 2 * Theme.pagePadding
+        height: label.implicitHeight + 2 * Theme.barPadding
         y: toast.height
-        radius: 8
+        radius: Theme.noticeRadius
         color: Theme.toast
 
         Text {
@@ -41,9 +41,9 @@ Item {
             objectName: "toastText"
             textFormat: Text.PlainText
             anchors.fill: parent
-            anchors.margins: 14
-            color: "white"
-            font.pixelSize: 15
+            anchors.margins: Theme.barPadding
+            color: Theme.toastText
+            font.pixelSize: Theme.bodySize
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.Wrap
@@ -60,7 +60,7 @@ Item {
         target: bar
         property: "y"
         from: toast.height
-        to: toast.height - bar.height - 16
+        to: toast.height - bar.height - Theme.pagePadding
         duration: 1000
         easing.type: Easing.OutCubic
         onFinished: hideTimer.restart()

@@ -11,14 +11,14 @@ Rectangle {
     color: Theme.pageGrey
 
     LocationScreenLogic {
-        id: model
+        id: logic
     }
 
     Rectangle {
         id: titleBar
         width: parent.width
-        height: 56
-        color: "white"
+        height: Theme.barHeight
+        color: Theme.surface
 
         BackButton {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
@@ -26,7 +26,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: qsTrId("location_page_name")
-            font.pixelSize: 18
+            font.pixelSize: Theme.titleSize
             font.weight: Font.DemiBold
         }
     }
@@ -34,17 +34,17 @@ Rectangle {
     ListView {
         id: list
         objectName: "serverList"
-        anchors { top: titleBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
+        anchors { top: titleBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: Theme.compactPagePadding }
         clip: true
-        spacing: 8
-        model: model.rows
+        spacing: Theme.gap
+        model: logic.rows
 
         delegate: Rectangle {
             objectName: "serverRow" + index
             width: list.width
-            height: 64
-            radius: 12
-            color: "white"
+            height: Theme.rowHeight
+            radius: Theme.cardRadius
+            color: Theme.surface
 
             required property int index
             required property string name
@@ -52,23 +52,23 @@ Rectangle {
             required property int averageRtt
 
             Row {
-                anchors { left: parent.left; verticalCenter: parent.verticalCenter; leftMargin: 16 }
-                spacing: 14
-                Text { objectName: "flag"; text: flag; textFormat: Text.PlainText; font.pixelSize: 26; anchors.verticalCenter: parent.verticalCenter }
-                Text { objectName: "name"; text: name; textFormat: Text.PlainText; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter; leftMargin: Theme.rowPadding }
+                spacing: Theme.iconGap
+                Text { objectName: "flag"; text: flag; textFormat: Text.PlainText; font.pixelSize: Theme.flagSize; anchors.verticalCenter: parent.verticalCenter }
+                Text { objectName: "name"; text: name; textFormat: Text.PlainText; font.pixelSize: Theme.leadSize; anchors.verticalCenter: parent.verticalCenter }
             }
             Text {
                 objectName: "latency"
-                anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 16 }
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: Theme.rowPadding }
                 text: averageRtt + " ms"
                 textFormat: Text.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Theme.messageSize
                 color: Theme.mutedText
             }
             PressArea {
-                frameRadius: 12
+                frameRadius: Theme.cardRadius
                 name: parent.name + ", " + parent.averageRtt + " ms"
-                onActivated: model.pick(index)
+                onActivated: logic.pick(index)
                 onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
             }
         }

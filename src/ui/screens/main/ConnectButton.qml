@@ -96,8 +96,8 @@ Item {
             color: Theme.alert
             // Readable wherever on the mascot the wider label falls.
             style: Text.Outline
-            styleColor: "white"
-            font.pixelSize: 20
+            styleColor: Theme.halo
+            font.pixelSize: Theme.stateLabelSize
             font.weight: 700
             text: button.stateText
             Accessible.ignored: true

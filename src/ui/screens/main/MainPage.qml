@@ -16,10 +16,10 @@ Rectangle {
     readonly property real flexibleUnit: Math.max(0, height - topBar.height - button.height - timeLeft.height
                                                   - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
 
-    color: "white"
+    color: Theme.background
 
     MainScreenLogic {
-        id: model
+        id: logic
         onSystemProxyHintRequested: Navigator.modal(Navigator.Notice, true, {
             title: qsTrId("system_proxy_manual_title"),
             message: qsTrId("system_proxy_manual_hint"),
@@ -29,7 +29,7 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.compactPagePadding
 
         // The top bar: the name and the help badge at the leading end, the VIP and settings
         // pictures at the trailing end; Tab walks them in this order.
@@ -40,14 +40,14 @@ Rectangle {
 
             Row {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-                spacing: 10
+                spacing: Theme.badgeGap
 
                 Text {
                     objectName: "titleText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Tarnwick"
                     color: Theme.primary
-                    font.pixelSize: 25
+                    font.pixelSize: Theme.wordmarkSize
                     PressArea {
                         objectName: "titleButton"
                         name: parent.text
@@ -74,18 +74,18 @@ Rectangle {
                         objectName: "redDot"
                         width: 10
                         height: 10
-                        radius: 5
+                        radius: width / 2
                         color: Theme.alert
                         anchors { top: parent.top; right: parent.right }
-                        visible: model.connected || model.firstUse
-                        opacity: model.connected ? 1 : Math.min(1, blink.level)
+                        visible: logic.connected || logic.firstUse
+                        opacity: logic.connected ? 1 : Math.min(1, blink.level)
 
                         QtObject {
                             id: blink
                             property real level: 0
                         }
                         SequentialAnimation {
-                            running: model.firstUse && !model.connected && page.onScreen
+                            running: logic.firstUse && !logic.connected && page.onScreen
                             loops: Animation.Infinite
                             NumberAnimation { target: blink; property: "level"; from: 0; to: 1.2; duration: 1200; easing.type: Easing.InOutQuad }
                             NumberAnimation { target: blink; property: "level"; from: 1.2; to: 0; duration: 1200; easing.type: Easing.InOutQuad }
@@ -99,8 +99,8 @@ Rectangle {
                         contentItem: Text {
                             text: helpTip.text
                             textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: 14
+                            color: Theme.toastText
+                            font.pixelSize: Theme.messageSize
                         }
                     }
                     // The tip also shows while the pointer rests on the badge or the keyboard is on it.
@@ -110,7 +110,7 @@ Rectangle {
                     }
                     PressArea {
                         objectName: "helpButton"
-                        frameRadius: 20
+                        frameRadius: helpBadge.width / 2
                         name: qsTrId("title_what_you_want")
                         description: qsTrId("main_what_help_tips")
                         onActivated: Navigator.open(Navigator.Assistant, Navigator.Fade, 500)
@@ -121,7 +121,7 @@ Rectangle {
 
             Row {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                spacing: 14
+                spacing: Theme.iconGap
 
                 Image {
                     id: vip
@@ -158,8 +158,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             side: page.buttonSide
             onScreen: page.onScreen
-            connectState: model.connectState
-            onTapped: shownState => model.tap(shownState)
+            connectState: logic.connectState
+            onTapped: shownState => logic.tap(shownState)
         }
 
         Item { width: 1; height: page.flexibleUnit * (page.isTall ? 6 : 1) }
@@ -169,12 +169,12 @@ Rectangle {
             objectName: "timeLeftText"
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
-            text: qsTrId("main_time_left") + ": " + model.timeLeftText
-            font.pixelSize: 16
+            text: qsTrId("main_time_left") + ": " + logic.timeLeftText
+            font.pixelSize: Theme.leadSize
             color: Theme.bodyText
         }
 
-        Item { width: 1; height: 12 }
+        Item { width: 1; height: Theme.groupGap }
 
         Rectangle {
             id: locationCard
@@ -182,30 +182,30 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, 420)
             height: 56
-            radius: 12
-            color: "white"
+            radius: Theme.cardRadius
+            color: Theme.surface
             border.color: Theme.cardBorder
 
             Row {
                 anchors.fill: parent
-                anchors.margins: 14
-                spacing: 12
-                Text { text: "\u{1F4CD}"; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
+                anchors.margins: Theme.barPadding
+                spacing: Theme.groupGap
+                Text { text: "\u{1F4CD}"; font.pixelSize: Theme.symbolSize; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
                 Text {
                     objectName: "locationName"
                     width: parent.width - 2 * 32 - 2 * parent.spacing
                     anchors.verticalCenter: parent.verticalCenter
-                    text: model.locationName
+                    text: logic.locationName
                     textFormat: Text.PlainText
                     // At the leading end in either direction, whatever the name's own script.
                     horizontalAlignment: Text.AlignLeft
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.leadSize
                     elide: Text.ElideRight
                 }
                 Text {
                     // Points toward the trailing end, where the list comes from.
                     text: Theme.rightToLeft ? "\u2039" : "\u203A"
-                    font.pixelSize: 24
+                    font.pixelSize: Theme.chevronSize
                     color: Theme.inactive
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.ignored: true
@@ -213,9 +213,9 @@ Rectangle {
             }
             PressArea {
                 objectName: "locationButton"
-                frameRadius: 12
-                name: qsTrId("location_page_name") + ": " + model.locationName
-                onActivated: model.chooseLocation()
+                frameRadius: Theme.cardRadius
+                name: qsTrId("location_page_name") + ": " + logic.locationName
+                onActivated: logic.chooseLocation()
             }
         }
     }
@@ -223,7 +223,7 @@ Rectangle {
     // On the first start the help tooltip shows itself shortly after the screen appears.
     Timer {
         interval: 300
-        running: model.firstUse
+        running: logic.firstUse
         onTriggered: helpTip.open()
     }
 }

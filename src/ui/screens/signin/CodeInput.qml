@@ -17,7 +17,7 @@ Row {
 
     signal completed(string code)
 
-    spacing: 8
+    spacing: Theme.gap
 
     // The six boxes' texts joined; empty while the control is not on screen.
     function code() {
@@ -60,14 +60,14 @@ Row {
             width: 40
             height: 48
             padding: 0
-            font.pixelSize: 22
+            font.pixelSize: Theme.codeDigitSize
             horizontalAlignment: TextInput.AlignHCenter
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly
             Accessible.name: qsTrId("accessible_code_digit").replace("@number", index + 1)
             EnterKey.type: index < codeInput.length - 1 ? Qt.EnterKeyNext : Qt.EnterKeyDone
             background: Rectangle {
-                radius: 8
+                radius: Theme.fieldRadius
                 color: Theme.fieldFill
                 border.width: box.activeFocus ? 2 : 1
                 border.color: box.activeFocus ? Theme.primary : Theme.fieldBorder

@@ -29,14 +29,14 @@ ModalDialog {
 
     component Title: Text {
         width: parent.width
-        font.pixelSize: 20
+        font.pixelSize: Theme.stepTitleSize
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
     }
     component Subtitle: Text {
         width: parent.width
-        font.pixelSize: 14
+        font.pixelSize: Theme.messageSize
         color: Theme.secondaryText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -48,20 +48,20 @@ ModalDialog {
         Column {
             objectName: "emailPage"
             width: parent.width
-            spacing: 12
+            spacing: Theme.groupGap
             visible: signIn.page === 1
 
             Title { objectName: "signInTitle"; text: qsTrId("user_center_account_login_email_title") }
             Subtitle { text: qsTrId("user_center_account_login_email_tips") }
             Column {
                 width: parent.width
-                spacing: 4
+                spacing: Theme.lineGap
 
                 Text {
                     id: emailLabel
                     width: parent.width
                     text: qsTrId("user_center_account_login_email_text")
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.captionSize
                     color: signIn.emailFormatError ? Theme.alert : Theme.secondaryText
                 }
                 TextField {
@@ -70,7 +70,7 @@ ModalDialog {
                     width: parent.width
                     placeholderText: qsTrId("user_center_account_login_email_hint")
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.bodySize
                     focus: signIn.page === 1
                     Accessible.name: emailLabel.text
                     Accessible.description: placeholderText
@@ -78,7 +78,7 @@ ModalDialog {
                     Keys.onEnterPressed: if (signIn.emailValid) signIn.requestCode()
                     onTextChanged: signIn.email = text
                     background: Rectangle {
-                        radius: 8
+                        radius: Theme.fieldRadius
                         border.width: emailField.activeFocus ? 2 : 1
                         border.color: signIn.emailFormatError ? Theme.alert
                                     : emailField.activeFocus ? Theme.primary : Theme.fieldBorder
@@ -89,7 +89,7 @@ ModalDialog {
                     width: parent.width
                     visible: signIn.emailFormatError
                     text: qsTrId("user_center_account_login_email_from_error")
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.captionSize
                     color: Theme.alert
                 }
             }
@@ -106,7 +106,7 @@ ModalDialog {
         Column {
             objectName: "codePage"
             width: parent.width
-            spacing: 12
+            spacing: Theme.groupGap
             visible: signIn.page !== 1
 
             Title { objectName: "codeTitle"; text: qsTrId("user_center_account_login_qr_code_title") }
@@ -123,7 +123,7 @@ ModalDialog {
                 horizontalAlignment: Text.AlignHCenter
                 text: signIn.resendText
                 enabled: signIn.resendSeconds === 0
-                font.pixelSize: 13
+                font.pixelSize: Theme.detailSize
                 color: enabled ? Theme.primary : Theme.secondaryText
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
@@ -148,7 +148,7 @@ ModalDialog {
                     height: 24
                     running: signIn.busy
                     visible: signIn.busy
-                    palette.dark: "white"
+                    palette.dark: Theme.textOnPrimary
                 }
             }
         }
@@ -160,7 +160,7 @@ ModalDialog {
             text: signIn.errorText
             textFormat: Text.PlainText
             color: Theme.alert
-            font.pixelSize: 13
+            font.pixelSize: Theme.detailSize
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -18,7 +18,7 @@ Rectangle {
         { name: "Multi-platform", caption: "Feature 3", rating: 4, comment: qsTrId("subscription_review_testing_team_comment") }
     ]
 
-    color: "white"
+    color: Theme.background
 
     // Once the first frame is on screen.
     Timer {
@@ -33,9 +33,9 @@ Rectangle {
 
     ToolButton {
         objectName: "closeButton"
-        anchors { top: parent.top; right: parent.right; margins: 8 }
+        anchors { top: parent.top; right: parent.right; margins: Theme.gap }
         text: "\u2715"
-        font.pixelSize: 20
+        font.pixelSize: Theme.symbolSize
         ToolTip.visible: hovered
         ToolTip.text: "Close"
         Accessible.name: "Close"
@@ -44,10 +44,10 @@ Rectangle {
 
     Column {
         id: content
-        width: Math.min(parent.width - 32, 720)
+        width: Math.min(parent.width - 2 * Theme.pagePadding, 720)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 16
+        spacing: Theme.sectionGap
 
         Image {
             objectName: "subscriptionMascot"
@@ -64,7 +64,7 @@ Rectangle {
             objectName: "subscriptionTitle"
             width: parent.width
             text: qsTrId("subscription_title")
-            font.pixelSize: 24
+            font.pixelSize: Theme.headlineSize
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -96,15 +96,15 @@ Rectangle {
                 Rectangle {
                     objectName: "featureCard" + slot.index
                     anchors.fill: parent
-                    anchors.margins: 6
-                    radius: 12
+                    anchors.margins: Theme.groupGap / 2
+                    radius: Theme.cardRadius
                     color: Theme.quietCard
                     border.color: Theme.cardBorder
 
                     Column {
                         anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 6
+                        anchors.margins: Theme.compactCardPadding
+                        spacing: Theme.listGap
 
                         // The card's lines start at the leading edge, in either direction.
                         Text {
@@ -112,27 +112,27 @@ Rectangle {
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
                             text: slot.modelData.name
-                            font.pixelSize: 16
+                            font.pixelSize: Theme.headingSize
                             font.bold: true
                         }
                         Row {
                             width: parent.width
-                            spacing: 4
-                            Text { text: "\u25C6"; font.pixelSize: 11; color: Theme.inactive }
-                            Text { text: slot.modelData.caption; font.pixelSize: 12; color: Theme.inactive }
+                            spacing: Theme.lineGap
+                            Text { text: "\u25C6"; font.pixelSize: Theme.tagSize; color: Theme.inactive }
+                            Text { text: slot.modelData.caption; font.pixelSize: Theme.captionSize; color: Theme.inactive }
                         }
                         Text {
                             objectName: "featureStars" + slot.index
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
                             text: "\u2605".repeat(slot.modelData.rating) + "\u2606".repeat(5 - slot.modelData.rating)
-                            font.pixelSize: 18
+                            font.pixelSize: Theme.ratingSize
                             color: Theme.rating
                         }
                         Text {
                             width: parent.width
                             text: slot.modelData.comment
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.detailSize
                             color: Theme.bodyText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
@@ -151,14 +151,14 @@ Rectangle {
         Text {
             width: parent.width
             text: qsTrId("subscription_secured_by_apple")
-            font.pixelSize: 12
+            font.pixelSize: Theme.captionSize
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 24
+            spacing: Theme.linkGap
 
             LinkText {
                 objectName: "privacyLink"

@@ -12,23 +12,23 @@ Item {
         objectName: "signedOutCard"
         width: parent.width
         height: 108
-        radius: 16
+        radius: Theme.largeCardRadius
         color: Theme.neutralSurface
         opacity: center.signedIn ? 0 : 1
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 500 } }
 
         Row {
-            anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
-            spacing: 20
+            anchors { left: parent.left; leftMargin: Theme.cardPadding; verticalCenter: parent.verticalCenter }
+            spacing: Theme.accountGap
 
             Column {
-                spacing: 6
+                spacing: Theme.listGap
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 52
                     height: 52
-                    radius: 26
+                    radius: width / 2
                     color: Theme.inactive
                     Image {
                         anchors.centerIn: parent
@@ -42,7 +42,7 @@ Item {
                     objectName: "notSignedInCaption"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTrId("user_center_account_not_sing_in")
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.captionSize
                     color: Theme.mutedText
                 }
             }
@@ -50,14 +50,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: signedOutCard.width - 140
                 text: qsTrId("user_center_account_sign_in_to_share")
-                font.pixelSize: 15
+                font.pixelSize: Theme.bodySize
                 color: Theme.bodyText
                 wrapMode: Text.Wrap
             }
         }
         PressArea {
             enabled: !center.signedIn
-            frameRadius: 16
+            frameRadius: Theme.largeCardRadius
             name: qsTrId("user_center_account_not_sing_in") + ". " + qsTrId("user_center_account_sign_in_to_share")
             onActivated: center.signIn()
         }
@@ -68,22 +68,22 @@ Item {
         objectName: "signedInCard"
         width: parent.width
         height: 132
-        radius: 16
+        radius: Theme.largeCardRadius
         color: Theme.primary
         opacity: center.signedIn ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 500 } }
 
         Row {
-            anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
-            spacing: 16
+            anchors { left: parent.left; leftMargin: Theme.cardPadding; verticalCenter: parent.verticalCenter }
+            spacing: Theme.avatarGap
 
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 72
                 height: 72
-                radius: 36
-                color: "white"
+                radius: width / 2
+                color: Theme.surface
                 Image {
                     anchors.centerIn: parent
                     width: 64
@@ -96,31 +96,31 @@ Item {
             // Each line starts at the leading edge, next to the mascot, in either direction.
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
+                spacing: Theme.lineGap
 
                 Row {
                     anchors.left: parent.left
-                    spacing: 8
+                    spacing: Theme.gap
                     Text {
                         objectName: "accountName"
                         text: center.account.name || ""
                         textFormat: Text.PlainText
-                        font.pixelSize: 22
+                        font.pixelSize: Theme.cardTitleSize
                         font.bold: true
-                        color: "white"
+                        color: Theme.textOnPrimary
                     }
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: badge.implicitWidth + 12
                         height: 20
-                        radius: 10
+                        radius: height / 2
                         color: center.account.subscribed ? Theme.subscriberBadge : Theme.freeBadge
                         Text {
                             id: badge
                             objectName: "subscriptionBadge"
                             anchors.centerIn: parent
                             text: center.account.subscribed ? "VIP" : "not Sub"
-                            font.pixelSize: 11
+                            font.pixelSize: Theme.tagSize
                             font.bold: true
                             color: Theme.badgeText
                         }
@@ -128,18 +128,18 @@ Item {
                 }
                 Row {
                     anchors.left: parent.left
-                    spacing: 4
+                    spacing: Theme.lineGap
                     Text {
                         text: center.account.subscribed ? "\u2714" : "\u2716"
-                        font.pixelSize: 13
-                        color: "white"
+                        font.pixelSize: Theme.detailSize
+                        color: Theme.textOnPrimary
                     }
                     Text {
                         objectName: "subscriptionState"
                         text: center.account.subscribed ? qsTrId("user_center_account_subscribing")
                                                         : qsTrId("user_center_account_not_subscribing")
-                        font.pixelSize: 13
-                        color: "white"
+                        font.pixelSize: Theme.detailSize
+                        color: Theme.textOnPrimary
                     }
                 }
                 Text {
@@ -149,7 +149,7 @@ Item {
                     text: center.account.email || ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.detailSize
                     color: Theme.onAccountCard
                 }
                 Text {
@@ -157,7 +157,7 @@ Item {
                     anchors.left: parent.left
                     textFormat: Text.PlainText
                     text: qsTrId("main_time_left") + ": " + (center.account.expiryText || "")
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.detailSize
                     color: Theme.onAccountCard
                 }
             }

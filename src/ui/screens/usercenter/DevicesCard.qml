@@ -7,15 +7,15 @@ FadingSection {
     account: center
     Text {
         text: qsTrId("user_center_my_devices")
-        font.pixelSize: 16
+        font.pixelSize: Theme.headingSize
         font.bold: true
     }
     Rectangle {
         objectName: "deviceCard"
         width: parent.width
         height: deviceRows.implicitHeight
-        radius: 12
-        color: "white"
+        radius: Theme.cardRadius
+        color: Theme.surface
 
         Column {
             id: deviceRows
@@ -35,16 +35,16 @@ FadingSection {
 
                     Item {
                         width: parent.width
-                        height: 64
+                        height: Theme.rowHeight
 
                         Rectangle {
                             id: deviceIcon
                             anchors.left: parent.left
-                            anchors.leftMargin: 16
+                            anchors.leftMargin: Theme.rowPadding
                             anchors.verticalCenter: parent.verticalCenter
                             width: 40
                             height: 40
-                            radius: 20
+                            radius: width / 2
                             gradient: Gradient {
                                 GradientStop { position: 0; color: center.signedIn ? Theme.accountCardTop : Theme.inactiveLight }
                                 GradientStop { position: 1; color: center.signedIn ? Theme.accountCardBottom : Theme.inactive }
@@ -58,25 +58,25 @@ FadingSection {
                             }
                         }
                         Column {
-                            anchors { left: deviceIcon.right; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                            spacing: 4
+                            anchors { left: deviceIcon.right; leftMargin: Theme.groupGap; verticalCenter: parent.verticalCenter }
+                            spacing: Theme.lineGap
                             Text {
                                 objectName: "deviceName" + index
                                 anchors.left: parent.left
                                 text: name
                                 textFormat: Text.PlainText
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.bodySize
                             }
                             Row {
                                 anchors.left: parent.left
-                                spacing: 6
+                                spacing: Theme.listGap
                                 readonly property color statusColor:
                                     status === "subscribing" ? Theme.success : Theme.inactive
                                 Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 8
                                     height: 8
-                                    radius: 4
+                                    radius: width / 2
                                     color: parent.statusColor
                                 }
                                 Text {
@@ -84,7 +84,7 @@ FadingSection {
                                     text: status === "subscribing" ? qsTrId("user_center_device_subscribing")
                                         : status === "sharing" ? qsTrId("user_center_device_sharing")
                                         : qsTrId("user_center_device_logged_out")
-                                    font.pixelSize: 12
+                                    font.pixelSize: Theme.captionSize
                                     color: parent.statusColor
                                 }
                             }
@@ -92,9 +92,9 @@ FadingSection {
                         Text {
                             objectName: "unbindButton" + index
                             visible: canUnbind
-                            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                            anchors { right: parent.right; rightMargin: Theme.rowPadding; verticalCenter: parent.verticalCenter }
                             text: qsTrId("user_center_unbind")
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.messageSize
                             font.bold: true
                             color: Theme.alert
                             PressArea {
@@ -107,7 +107,7 @@ FadingSection {
                     Rectangle {
                         visible: index < deviceList.count - 1
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: parent.width - 32
+                        width: parent.width - 2 * Theme.rowPadding
                         height: 1
                         color: Theme.divider
                     }

@@ -7,7 +7,7 @@ Column {
     property int fadeMs: 100
     property QtObject account
     width: parent.width
-    spacing: 8
+    spacing: Theme.gap
     NumberAnimation on opacity { id: fade; running: false; from: 0; to: 1; duration: section.fadeMs }
     Connections {
         target: section.account

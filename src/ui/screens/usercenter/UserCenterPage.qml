@@ -20,7 +20,7 @@ Rectangle {
     Item {
         id: topBar
         width: parent.width
-        height: 56
+        height: Theme.barHeight
 
         BackButton {
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
@@ -29,12 +29,12 @@ Rectangle {
             objectName: "userCenterTitle"
             anchors.centerIn: parent
             text: qsTrId("user_center_page_name")
-            font.pixelSize: 18
+            font.pixelSize: Theme.titleSize
             font.bold: true
         }
         Image {
             objectName: "mailButton"
-            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: Theme.pagePadding; verticalCenter: parent.verticalCenter }
             width: 30
             height: 30
             source: "qrc:/qt/qml/Tarnwick/assets/images/email.svg"
@@ -48,16 +48,16 @@ Rectangle {
 
     Flickable {
         anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        contentHeight: content.implicitHeight + 32
+        contentHeight: content.implicitHeight + 2 * Theme.pagePadding
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         Column {
             id: content
-            width: Math.min(parent.width - 32, 560)
+            width: Math.min(parent.width - 2 * Theme.pagePadding, 560)
             x: (parent.width - width) / 2
-            y: 8
-            spacing: 20
+            y: Theme.gap
+            spacing: Theme.accountGap
 
             AccountCard {
                 center: userCenter
@@ -74,7 +74,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: userCenter.signedIn ? qsTrId("user_center_sign_out") : qsTrId("user_center_sign_in")
                     color: userCenter.signedIn ? Theme.alert : Theme.primary
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.buttonSize
                     font.bold: true
                     PressArea {
                         anchors.margins: -8
@@ -86,7 +86,7 @@ Rectangle {
 
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 24
+                spacing: Theme.linkGap
 
                 LinkText {
                     objectName: "privacyLink"
