@@ -19,5 +19,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcTunnel)   ///< "tarnwick.tunnel": the client's side
 Q_DECLARE_LOGGING_CATEGORY(lcTunneld)     ///< "tarnwick.tunneld": the channel, the tunnel's states
 Q_DECLARE_LOGGING_CATEGORY(lcSystemProxy) ///< "tarnwick.systemproxy": the desktop's proxy settings
 
+// The tunnel service and the relays. Their debug output is off unless a rule turns it on: it
+// names every stream of a link, and in the tunnel service the stream's target.
+Q_DECLARE_LOGGING_CATEGORY(lcLink)  ///< "tarnwick.link": the tunnel's links and their streams (see LinkLogToQt.h)
+Q_DECLARE_LOGGING_CATEGORY(lcRelay) ///< "tarnwick.relay": admission, sessions and targets of a relay
+
 // The sandbox
 Q_DECLARE_LOGGING_CATEGORY(lcSandbox) ///< "tarnwick.sandbox": the stand-in service and its database

@@ -1,6 +1,7 @@
 #include "Admission.h"
 
 #include "Handshake.h"
+#include "LogCategories.h"
 #include "TunnelConfig.h"
 
 #include <openssl/crypto.h>
@@ -33,6 +34,16 @@ std::optional<qint64> secondsFrom(const std::string &text)
     return value;
 }
 
+QString textOf(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString textOf(const asio::ip::address &address)
+{
+    return QString::fromStdString(address.to_string());
+}
+
 } // namespace
 
 /** A TLS connection between accept and the end of its first handshake. */
@@ -50,8 +61,8 @@ struct Admission::Arrival
     bool settled = false;
 };
 
-Admission::Admission(const RelaySettings &settings, SessionTable &sessions, AskSubscription askSubscription, Admitted admitted)
-    : m_settings(settings), m_sessions(sessions), m_askSubscription(std::move(askSubscription)), m_admitted(std::move(admitted))
+Admission::Admission(const RelaySettings &settings, SessionTable &sessions, PeerWarnings &warnings, AskSubscription askSubscription, Admitted admitted)
+    : m_settings(settings), m_sessions(sessions), m_warnings(warnings), m_askSubscription(std::move(askSubscription)), m_admitted(std::move(admitted))
 {
 }
 
@@ -72,9 +83,9 @@ void Admission::makeRoomFor(const asio::ip::address &from)
     const auto sameSource = [&from](const ArrivalPtr &arrival) { return arrival->from == from; };
     const std::size_t fromSource = std::size_t(std::count_if(m_arrivals.begin(), m_arrivals.end(), sameSource));
     if (fromSource > 0 && fromSource >= m_settings.maxHandshakesPerAddress)
-        settle(*std::find_if(m_arrivals.begin(), m_arrivals.end(), sameSource), false);
+        warnAndDrop(*std::find_if(m_arrivals.begin(), m_arrivals.end(), sameSource), from, "its address has the most unfinished handshakes");
     else if (!m_arrivals.empty() && m_arrivals.size() >= m_settings.maxHandshakes)
-        settle(m_arrivals.front(), false);
+        warnAndDrop(m_arrivals.front(), PeerWarnings::relayItself(), "the relay has the most unfinished handshakes");
 }
 
 void Admission::expireAt(const ArrivalPtr &arrival, Clock::time_point deadline)
@@ -82,7 +93,7 @@ void Admission::expireAt(const ArrivalPtr &arrival, Clock::time_point deadline)
     arrival->timer.expires_at(deadline);
     arrival->timer.async_wait([this, arrival](const asio::error_code &error) {
         if (!error)
-            settle(arrival, false);
+            drop(arrival, "its time limit passed");
     });
 }
 
@@ -91,10 +102,12 @@ void Admission::awaitTlsHello(const ArrivalPtr &arrival)
     // A connection gets the whole time limit only once its TLS hello starts to arrive.
     expireAt(arrival, arrival->accepted + m_settings.helloTimeLimit);
     arrival->stream->lowest_layer().async_wait(asio::socket_base::wait_read, [this, arrival](const asio::error_code &error) {
-        if (error || arrival->settled) {
-            settle(arrival, false);
+        if (error) {
+            drop(arrival, error.message());
             return;
         }
+        if (arrival->settled)
+            return;
         expireAt(arrival, arrival->accepted + m_settings.handshakeTimeLimit);
         tlsHandshake(arrival);
     });
@@ -103,10 +116,12 @@ void Admission::awaitTlsHello(const ArrivalPtr &arrival)
 void Admission::tlsHandshake(const ArrivalPtr &arrival)
 {
     arrival->stream->async_handshake(asio::ssl::stream_base::server, [this, arrival](const asio::error_code &error) {
-        if (error || arrival->settled) {
-            settle(arrival, false);
+        if (error) {
+            drop(arrival, "TLS failed: " + error.message());
             return;
         }
+        if (arrival->settled)
+            return;
         readHello(arrival);
     });
 }
@@ -114,8 +129,14 @@ void Admission::tlsHandshake(const ArrivalPtr &arrival)
 void Admission::readHello(const ArrivalPtr &arrival)
 {
     wire::readFrame(*arrival->stream, [this, arrival](const asio::error_code &error, wire::FrameType type, std::vector<std::uint8_t> payload) {
-        if (error || arrival->settled || type != wire::FrameType::Hello) {
-            settle(arrival, false);
+        if (error) {
+            drop(arrival, "no Hello: " + error.message());
+            return;
+        }
+        if (arrival->settled)
+            return;
+        if (type != wire::FrameType::Hello) {
+            warnAndDrop(arrival, arrival->from, "its first frame is not a Hello");
             return;
         }
         checkHello(arrival, payload);
@@ -178,33 +199,54 @@ void Admission::askSubscription(const ArrivalPtr &arrival, wire::Hello hello)
 void Admission::admit(const ArrivalPtr &arrival, const wire::Hello &hello)
 {
     std::string token = hello.session;
-    if (!m_sessions.hasLinkRoom(hello.deviceId, token)) {
-        refuse(arrival, wire::Refusal::Busy);
+    if (const std::string_view cap = m_sessions.linkCapReached(hello.deviceId, token); !cap.empty()) {
+        refuse(arrival, wire::Refusal::Busy, cap);
         return;
     }
     if (token.empty()) {
-        auto granted = m_sessions.open(hello.deviceId);
+        std::string_view cap;
+        auto granted = m_sessions.open(hello.deviceId, cap);
         if (!granted) {
-            refuse(arrival, wire::Refusal::Busy);
+            refuse(arrival, wire::Refusal::Busy, cap);
             return;
         }
         token = std::move(*granted);
     }
     wire::writeFrame(*arrival->stream, wire::FrameType::Welcome, wire::encode(wire::Welcome{wire::Refusal::None, token}),
                      [this, arrival, token](const asio::error_code &error) {
-                         if (error || arrival->settled || !m_sessions.contains(token)) {
-                             settle(arrival, false);
+                         if (error || !m_sessions.contains(token)) {
+                             drop(arrival, error ? "its Welcome failed: " + error.message() : "its session ended at once");
                              return;
                          }
+                         if (arrival->settled)
+                             return;
                          settle(arrival, true);
                          m_admitted(token, std::move(arrival->stream));
                      });
 }
 
-void Admission::refuse(const ArrivalPtr &arrival, wire::Refusal why)
+void Admission::refuse(const ArrivalPtr &arrival, wire::Refusal why, std::string_view detail)
 {
+    m_warnings.warn(arrival->from, [&] {
+        const QString line = QStringLiteral("Refused %1: %2").arg(textOf(arrival->from), textOf(wire::describe(why)));
+        return detail.empty() ? line : line + QStringLiteral(": ") + textOf(detail);
+    });
     wire::writeFrame(*arrival->stream, wire::FrameType::Welcome, wire::encode(wire::Welcome{why, {}}),
                      [this, arrival](const asio::error_code &) { settle(arrival, false); });
+}
+
+void Admission::drop(const ArrivalPtr &arrival, std::string_view why)
+{
+    if (arrival->settled)
+        return;
+    qCDebug(lcRelay).noquote().nospace() << "Dropped " << textOf(arrival->from) << " before its handshake ended: " << QUtf8StringView(why);
+    settle(arrival, false);
+}
+
+void Admission::warnAndDrop(const ArrivalPtr &arrival, const asio::ip::address &warnAs, std::string_view why)
+{
+    m_warnings.warn(warnAs, [&] { return QStringLiteral("Dropped %1 before its handshake ended: %2").arg(textOf(arrival->from), textOf(why)); });
+    settle(arrival, false);
 }
 
 /** Ends the first handshake: the connection either became a link or is dropped. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "PeerWarnings.h"
 #include "Relay.h"
 #include "SessionTable.h"
 #include "TlsSocket.h"
@@ -14,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace relay {
@@ -32,7 +34,7 @@ public:
     /** A welcomed connection, to become a link of the session `token`. */
     using Admitted = std::function<void(const std::string &token, std::unique_ptr<wire::TlsSocket> stream)>;
 
-    Admission(const RelaySettings &settings, SessionTable &sessions, AskSubscription askSubscription, Admitted admitted);
+    Admission(const RelaySettings &settings, SessionTable &sessions, PeerWarnings &warnings, AskSubscription askSubscription, Admitted admitted);
 
     /** Starts the first handshake of a connection accepted from `from`. */
     void arrive(asio::ip::tcp::socket socket, const asio::ip::address &from, asio::ssl::context &tls);
@@ -51,11 +53,17 @@ private:
     wire::Refusal verdictOn(const wire::Hello &hello) const;
     void askSubscription(const ArrivalPtr &arrival, wire::Hello hello);
     void admit(const ArrivalPtr &arrival, const wire::Hello &hello);
-    void refuse(const ArrivalPtr &arrival, wire::Refusal why);
+    /** Refuses the connection with a Welcome that says why; `detail` adds to that for the log. */
+    void refuse(const ArrivalPtr &arrival, wire::Refusal why, std::string_view detail = {});
+    /** Drops a connection that failed its handshake, which is common enough to be told at debug level only. */
+    void drop(const ArrivalPtr &arrival, std::string_view why);
+    /** Drops a connection whose peer misbehaved or that makes room for newer ones, with a warning counted against `warnAs`. */
+    void warnAndDrop(const ArrivalPtr &arrival, const asio::ip::address &warnAs, std::string_view why);
     void settle(const ArrivalPtr &arrival, bool admitted);
 
     const RelaySettings &m_settings;
     SessionTable &m_sessions;
+    PeerWarnings &m_warnings;
     AskSubscription m_askSubscription;
     Admitted m_admitted;
     /** Unsettled connections, oldest first. */

@@ -3,6 +3,8 @@
 #include "Admission.h"
 #include "DescriptorReserve.h"
 #include "Handshake.h"
+#include "LinkLog.h"
+#include "LogCategories.h"
 #include "SessionTable.h"
 #include "TargetConnector.h"
 #include "TargetPolicy.h"
@@ -41,7 +43,8 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
     std::optional<asio::ssl::context> tls;
     SessionTable sessions{io, settings, subscriptionAsker()};
     TargetConnector targets{io, settings, reserve};
-    Admission admission{settings, sessions, subscriptionAsker(),
+    PeerWarnings warnings;
+    Admission admission{settings, sessions, warnings, subscriptionAsker(),
                         [this](const std::string &token, std::unique_ptr<wire::TlsSocket> stream) { sessions.addLink(token, startLink(std::move(stream))); }};
     asio::ip::tcp::acceptor acceptor{io};
     asio::steady_timer acceptRestTimer{io};
@@ -58,6 +61,11 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             if (stopped)
                 return;
             if (outOfResources(error)) {
+                warnings.warn(PeerWarnings::relayItself(), [&error] {
+                    return QStringLiteral("Accepting rests for %1 ms and the session holding the most streams is shed: %2")
+                        .arg(acceptRest.count())
+                        .arg(QString::fromStdString(error.message()));
+                });
                 sessions.shedGreediest();
                 acceptRestTimer.expires_after(acceptRest);
                 acceptRestTimer.async_wait([this](const asio::error_code &cancelled) {
@@ -69,8 +77,10 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             asio::error_code unknownPeer;
             const auto peer = error ? asio::ip::tcp::endpoint() : socket.remote_endpoint(unknownPeer);
             if (!error && !unknownPeer) {
-                if (reserve.holds(socket.native_handle()))
+                if (reserve.holds(socket.native_handle())) {
+                    qCDebug(lcRelay).noquote() << "Accepted" << QUtf8StringView(wire::endpointText(peer)) << "on the descriptor reserve";
                     sessions.shedGreediest(); // the newcomer is let in on the reserve; the next ones need room
+                }
                 asio::error_code ignored;
                 socket.set_option(asio::ip::tcp::no_delay(true), ignored); // frames are small and latency counts
                 admission.arrive(std::move(socket), peer.address(), *tls);

@@ -10,6 +10,7 @@
 #include "Relay.h"
 
 #include "BrokenPipes.h"
+#include "LinkLogToQt.h"
 #include "Profile.h"
 
 #include <QFile>
@@ -89,6 +90,7 @@ std::optional<HostOptions> parse(int argc, char **argv)
 int main(int argc, char **argv)
 {
     ignoreBrokenPipes(); // a client that resets its connection must not end the relay
+    logLinksToQt();
     auto parsed = parse(argc, argv);
     if (!parsed) {
         std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny]\n", stderr);

@@ -1,5 +1,7 @@
 #include "SessionTable.h"
 
+#include "LogCategories.h"
+
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -62,7 +64,7 @@ bool SessionTable::grantedTo(const std::string &token, const std::string &device
     return found != m_sessions.end() && found->second.deviceId == deviceId;
 }
 
-bool SessionTable::hasLinkRoom(const std::string &deviceId, const std::string &token)
+std::string_view SessionTable::linkCapReached(const std::string &deviceId, const std::string &token)
 {
     std::size_t deviceLinks = 0;
     for (auto &[each, session] : m_sessions) {
@@ -71,14 +73,15 @@ bool SessionTable::hasLinkRoom(const std::string &deviceId, const std::string &t
         session.forgetClosedLinks();
         deviceLinks += session.links.size();
         if (each == token && session.links.size() >= m_settings.maxLinksPerSession)
-            return false;
+            return "the session holds its most links";
     }
-    return deviceLinks < m_settings.maxLinksPerDevice;
+    return deviceLinks < m_settings.maxLinksPerDevice ? std::string_view() : "the device holds its most links";
 }
 
-std::optional<std::string> SessionTable::open(const std::string &deviceId)
+std::optional<std::string> SessionTable::open(const std::string &deviceId, std::string_view &capReached)
 {
-    if (!makeRoomFor(deviceId))
+    capReached = makeRoomFor(deviceId);
+    if (!capReached.empty())
         return std::nullopt;
     std::string token = newSessionToken();
     m_sessions.emplace(token, Session{deviceId, {}, Clock::now()});
@@ -86,10 +89,11 @@ std::optional<std::string> SessionTable::open(const std::string &deviceId)
 }
 
 /**
- * Whether a new session for `deviceId` may be granted. At the device's cap its oldest
- * session without a link gives way (a client that reconnects leaves such sessions behind).
+ * The cap that a new session for `deviceId` would pass, or empty when it may be granted. At the
+ * device's cap its oldest session without a link gives way (a client that reconnects leaves
+ * such sessions behind).
  */
-bool SessionTable::makeRoomFor(const std::string &deviceId)
+std::string_view SessionTable::makeRoomFor(const std::string &deviceId)
 {
     std::size_t held = 0;
     auto oldestIdle = m_sessions.end();
@@ -102,10 +106,10 @@ bool SessionTable::makeRoomFor(const std::string &deviceId)
     }
     if (held >= m_settings.maxSessionsPerDevice) {
         if (oldestIdle == m_sessions.end())
-            return false;
+            return "the device holds its most sessions, each with a link";
         m_sessions.erase(oldestIdle);
     }
-    return m_sessions.size() < m_settings.maxSessions;
+    return m_sessions.size() < m_settings.maxSessions ? std::string_view() : "the relay holds its most sessions";
 }
 
 void SessionTable::addLink(const std::string &token, const std::shared_ptr<wire::MuxLink> &link)
@@ -128,8 +132,11 @@ void SessionTable::shedGreediest()
     if (!greediest)
         return;
     for (const auto &weak : greediest->links) {
-        if (const auto link = weak.lock())
+        if (const auto link = weak.lock(); link && link->isOpen()) {
+            qCWarning(lcRelay).noquote().nospace() << "Closing the link with " << QUtf8StringView(link->peer())
+                                                   << ": the relay is short of descriptors and its session holds the most streams, " << most;
             link->close("the relay is short of descriptors and this session holds the most streams");
+        }
     }
 }
 
@@ -170,6 +177,7 @@ void SessionTable::end(const std::string &token)
     const auto found = m_sessions.find(token);
     if (found == m_sessions.end())
         return;
+    qCDebug(lcRelay) << "Ending a session: its subscription is over";
     for (const auto &weak : found->second.links) {
         if (const auto link = weak.lock()) {
             link->goAway(wire::Refusal::NoSubscription);

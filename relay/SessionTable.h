@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,10 +35,13 @@ public:
     bool contains(const std::string &token) const { return m_sessions.contains(token); }
     /** Whether `token` names a session granted to `deviceId`. */
     bool grantedTo(const std::string &token, const std::string &deviceId) const;
-    /** Whether the device, and the session it resumes (if any), are below their caps on open links. */
-    bool hasLinkRoom(const std::string &deviceId, const std::string &token);
-    /** A new session's token for `deviceId`; none when the caps on sessions leave no room. */
-    std::optional<std::string> open(const std::string &deviceId);
+    /**
+     * The cap on open links that one more link of the device (resuming session `token`, if
+     * any) would pass, for the log; empty when both are below their caps.
+     */
+    std::string_view linkCapReached(const std::string &deviceId, const std::string &token);
+    /** A new session's token for `deviceId`; none when the caps on sessions leave no room, and `capReached` names the cap. */
+    std::optional<std::string> open(const std::string &deviceId, std::string_view &capReached);
     void addLink(const std::string &token, const std::shared_ptr<wire::MuxLink> &link);
     /**
      * Running short of descriptors: the session whose links hold the most streams loses its
@@ -64,7 +68,7 @@ private:
         void forgetClosedLinks();
     };
 
-    bool makeRoomFor(const std::string &deviceId);
+    std::string_view makeRoomFor(const std::string &deviceId);
     void recheck();
     void end(const std::string &token);
 

@@ -1,5 +1,7 @@
 #include "TargetConnector.h"
 
+#include "LogCategories.h"
+
 namespace relay {
 namespace {
 
@@ -41,6 +43,8 @@ struct TargetConnector::Attempt
     asio::ip::tcp::socket socket;
     asio::steady_timer timer;
     bool cancelled = false;
+    /** The policy allowed none of the target's addresses. */
+    bool offLimits = false;
 };
 
 TargetConnector::TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve)
@@ -70,10 +74,16 @@ void TargetConnector::connect(const std::shared_ptr<wire::MuxLink> &link, const 
         const auto link = weakLink.lock();
         if (!link || !link->isOpen())
             return;
-        if (error)
-            link->refuse(key.second, failureOf(error));
-        else
+        if (error) {
+            const wire::OpenFailure why = failureOf(error);
+            qCDebug(lcRelay).noquote().nospace()
+                << "Link with " << QUtf8StringView(link->peer()) << ": stream " << key.second << " refused: " << QUtf8StringView(wire::describe(why)) << ": "
+                << QUtf8StringView(attempt->offLimits ? std::string("the policy allows none of its target's addresses") : error.message());
+            link->refuse(key.second, why);
+        } else {
+            qCDebug(lcRelay).noquote().nospace() << "Link with " << QUtf8StringView(link->peer()) << ": stream " << key.second << " opened";
             link->accept(key.second, std::move(attempt->socket));
+        }
     };
     attempt->timer.expires_after(m_settings.connectTimeLimit);
     attempt->timer.async_wait([attempt, finish](const asio::error_code &error) {
@@ -102,6 +112,7 @@ void TargetConnector::connectChecked(const std::shared_ptr<Attempt> &attempt, st
 {
     std::erase_if(endpoints, [this](const asio::ip::tcp::endpoint &endpoint) { return !m_policy->allows(endpoint); });
     if (endpoints.empty()) {
+        attempt->offLimits = true;
         finish(asio::error::access_denied);
         return;
     }

@@ -1,6 +1,7 @@
 #include "RelayFleet.h"
 
 #include "Relay.h"
+#include "LinkLogToQt.h"
 #include "Profile.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ relay::NameLookup lookupWith(const QMap<QString, QHostAddress> &hosts)
 RelayFleet::RelayFleet(const Profile &profile, QByteArray certificatePem, QByteArray keyPem, SubscriptionGate &gate)
     : m_profile(profile), m_certificatePem(std::move(certificatePem)), m_keyPem(std::move(keyPem)), m_gate(gate)
 {
+    logLinksToQt(); // the relays run in this process
 }
 
 RelayFleet::~RelayFleet() = default;

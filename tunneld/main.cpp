@@ -7,6 +7,7 @@
 #include "BrokenPipes.h"
 #include "LogCategories.h"
 #include "DesktopBackends.h"
+#include "LinkLogToQt.h"
 
 #include "Profile.h"
 
@@ -17,6 +18,7 @@
 int main(int argc, char **argv)
 {
     ignoreBrokenPipes(); // a proxied application that goes away must not end the service
+    logLinksToQt();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-tunneld"));
 

@@ -148,6 +148,34 @@ std::optional<Target> decodeTarget(std::span<const std::uint8_t> payload)
     return Target{std::move(*host), *port};
 }
 
+std::string_view describe(Refusal why)
+{
+    switch (why) {
+    case Refusal::None: return "admitted";
+    case Refusal::BadSignature: return "bad signature";
+    case Refusal::StaleTime: return "stale time";
+    case Refusal::NoSubscription: return "no active subscription";
+    case Refusal::UnknownSession: return "unknown session";
+    case Refusal::Malformed: return "malformed Hello";
+    case Refusal::Busy: return "busy";
+    }
+    return "unknown";
+}
+
+std::string_view describe(OpenFailure why)
+{
+    switch (why) {
+    case OpenFailure::General: return "general failure";
+    case OpenFailure::NotAllowed: return "not allowed";
+    case OpenFailure::NetworkUnreachable: return "network unreachable";
+    case OpenFailure::HostUnreachable: return "host unreachable";
+    case OpenFailure::ConnectionRefused: return "connection refused";
+    case OpenFailure::TimedOut: return "timed out";
+    case OpenFailure::AddressNotSupported: return "address not supported";
+    }
+    return "unknown";
+}
+
 bool isTargetHost(std::string_view host)
 {
     if (host.empty() || host.size() > 255 || host.front() == '-')

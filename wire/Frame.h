@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,10 @@ inline Refusal decodeGoAway(std::span<const std::uint8_t> payload)
 {
     return payload.size() == 1 ? Refusal(payload[0]) : Refusal::NoSubscription;
 }
+
+/** What a code means, for the log; a code no version of the protocol knows is "unknown". */
+std::string_view describe(Refusal why);
+std::string_view describe(OpenFailure why);
 
 /** A target host the relay will resolve: an address literal or letters, digits, '.', '-', '_'. */
 bool isTargetHost(std::string_view host);

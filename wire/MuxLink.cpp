@@ -1,5 +1,9 @@
 #include "MuxLink.h"
 
+#include "LinkLog.h"
+
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <array>
 
@@ -23,13 +27,26 @@ std::string describe(const asio::error_code &error)
 {
     if (error == asio::error::eof || error == asio::ssl::error::stream_truncated || error == asio::error::connection_reset)
         return "the peer closed the link";
+    if (error.category() == asio::error::get_ssl_category())
+        return "TLS failed: " + error.message();
     return error.message();
+}
+
+std::string peerOf(TlsSocket &tls)
+{
+    asio::error_code unknown;
+    const auto endpoint = tls.lowest_layer().remote_endpoint(unknown);
+    return unknown ? std::string("an unknown peer") : endpointText(endpoint);
 }
 
 } // namespace
 
 MuxLink::MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive)
-    : m_tls(std::move(tls)), m_callbacks(std::move(callbacks)), m_keepAlive(keepAlive), m_timer(m_tls->get_executor())
+    : m_tls(std::move(tls))
+    , m_peer(peerOf(*m_tls))
+    , m_callbacks(std::move(callbacks))
+    , m_keepAlive(keepAlive)
+    , m_timer(m_tls->get_executor())
 {
 }
 
@@ -37,6 +54,8 @@ MuxLink::~MuxLink() = default;
 
 void MuxLink::start()
 {
+    SSL *ssl = m_tls->native_handle();
+    logDebug("Link with ", m_peer, " up: ", SSL_get_version(ssl), " ", SSL_get_cipher_name(ssl), ", tunnel protocol ", protocolVersion);
     read();
     tick();
 }
@@ -45,6 +64,20 @@ void MuxLink::close(const std::string &reason)
 {
     if (m_closed)
         return;
+    logDebug("Link with ", m_peer, " closed: ", reason, "; ", streamCount(), " streams were open");
+    shutDown(reason);
+}
+
+void MuxLink::breakOff(std::string_view violation)
+{
+    if (m_closed)
+        return;
+    logWarning("Link with ", m_peer, " closed: the peer broke the tunnel protocol: ", violation);
+    shutDown("the peer broke the tunnel protocol");
+}
+
+void MuxLink::shutDown(const std::string &reason)
+{
     m_closed = true;
     m_timer.cancel();
     asio::error_code ignored;
@@ -66,6 +99,7 @@ std::shared_ptr<MuxStream> MuxLink::open(const Target &target, asio::ip::tcp::so
     m_nextId += 2; // client streams are odd; 2^31 of them outlast any link
     if (m_closed)
         return nullptr; // the socket closes with it
+    logDebug("Link with ", m_peer, ": stream ", id, " opening to ", HostAndPort{target.host, target.port});
     auto stream = addStream(id, std::move(local));
     m_opening.emplace(id, std::move(done));
     send(FrameType::Open, id, encode(target));
@@ -102,6 +136,7 @@ void MuxLink::sendRefused(std::uint32_t id, OpenFailure why)
 
 void MuxLink::goAway(Refusal why)
 {
+    logDebug("Link with ", m_peer, ": GoAway sent: ", describe(why));
     send(FrameType::GoAway, 0, encode(why));
 }
 
@@ -118,15 +153,15 @@ void MuxLink::read()
         self->m_silentTicks = 0;
         self->m_reader.commit(received);
         while (const auto frame = self->m_reader.next()) {
-            if (!self->dispatch(*frame)) {
-                self->close("the peer broke the tunnel protocol");
+            if (const char *violation = self->dispatch(*frame)) {
+                self->breakOff(violation);
                 return;
             }
             if (self->m_closed)
                 return;
         }
         if (self->m_reader.failed()) {
-            self->close("the peer sent a malformed frame");
+            self->breakOff("a frame of an unknown type or with an oversized payload");
             return;
         }
         if (self->m_pending.size() >= readPauseMark) {
@@ -137,70 +172,84 @@ void MuxLink::read()
     });
 }
 
-bool MuxLink::dispatch(const Frame &frame)
+const char *MuxLink::dispatch(const Frame &frame)
 {
     const auto found = m_streams.find(frame.stream);
     MuxStream *stream = (frame.stream != 0 && found != m_streams.end()) ? found->second.get() : nullptr;
     switch (frame.type) {
     case FrameType::Data:
-        return !stream || stream->receiveData(frame.payload);
+        return !stream || stream->receiveData(frame.payload) ? nullptr : "Data beyond the stream's window or after its Fin";
     case FrameType::Window: {
         const auto bytes = decodeWindow(frame.payload);
-        return bytes && (!stream || stream->grant(*bytes));
+        if (!bytes)
+            return "a Window frame of the wrong size";
+        return !stream || stream->grant(*bytes) ? nullptr : "a Window grant beyond the bytes in flight";
     }
     case FrameType::Fin:
         if (stream)
             stream->peerFinished();
-        return true;
+        return nullptr;
     case FrameType::Reset:
         if (stream)
             stream->abort(false);
         else if (m_connecting.erase(frame.stream) > 0 && m_callbacks.onOpenCancelled)
             m_callbacks.onOpenCancelled(frame.stream);
-        return true;
+        return nullptr;
     case FrameType::Open: {
+        if (!m_callbacks.onOpen)
+            return "an Open from the relay";
+        if (frame.stream % 2 == 0)
+            return "an Open with an even stream id";
         // An id in use, connected or still connecting, would leave two streams for one id.
-        if (!m_callbacks.onOpen || frame.stream % 2 == 0 || found != m_streams.end() || m_connecting.contains(frame.stream))
-            return false;
+        if (found != m_streams.end() || m_connecting.contains(frame.stream))
+            return "an Open for a stream id in use";
         auto target = decodeTarget(frame.payload);
         if (!target) {
+            logDebug("Link with ", m_peer, ": stream ", frame.stream, " refused: its target is malformed");
             sendRefused(frame.stream, OpenFailure::AddressNotSupported);
         } else if (m_streams.size() + m_connecting.size() >= maxStreams) {
+            logDebug("Link with ", m_peer, ": stream ", frame.stream, " refused: the link carries its most streams, ", maxStreams);
             sendRefused(frame.stream, OpenFailure::General);
         } else {
             m_connecting.insert(frame.stream);
             m_callbacks.onOpen(frame.stream, std::move(*target));
         }
-        return true;
+        return nullptr;
     }
     case FrameType::Opened:
     case FrameType::Refused: {
         const auto waiting = m_opening.find(frame.stream);
         if (waiting == m_opening.end())
-            return true;
+            return nullptr;
         auto done = std::move(waiting->second);
         m_opening.erase(waiting);
         std::optional<OpenFailure> failure;
-        if (frame.type == FrameType::Refused)
+        if (frame.type == FrameType::Refused) {
             failure = decodeRefused(frame.payload);
+            logDebug("Link with ", m_peer, ": stream ", frame.stream, " refused: ", describe(*failure), " (", int(*failure), ")");
+        } else {
+            logDebug("Link with ", m_peer, ": stream ", frame.stream, " opened");
+        }
         done(failure);
-        return true;
+        return nullptr;
     }
     case FrameType::Ping:
         send(FrameType::Pong, 0, frame.payload.subspan(0, std::min<std::size_t>(frame.payload.size(), 8)));
-        return true;
+        return nullptr;
     case FrameType::Pong:
-        return true;
-    case FrameType::GoAway:
+        return nullptr;
+    case FrameType::GoAway: {
+        const Refusal why = decodeGoAway(frame.payload);
         if (m_callbacks.onGoAway)
-            m_callbacks.onGoAway(decodeGoAway(frame.payload));
-        close("the relay ended the session");
-        return true;
+            m_callbacks.onGoAway(why);
+        close("GoAway received: " + std::string(describe(why)) + " (" + std::to_string(int(why)) + ")");
+        return nullptr;
+    }
     case FrameType::Hello:
     case FrameType::Welcome:
-        return false;
+        return "a handshake frame on a running link";
     }
-    return false;
+    return "a frame of an unknown type";
 }
 
 void MuxLink::send(FrameType type, std::uint32_t stream, std::span<const std::uint8_t> payload)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -74,6 +75,8 @@ public:
 
     /** Streams carried and, on the relay side, those whose targets are still being connected. */
     std::size_t streamCount() const { return m_streams.size() + m_connecting.size(); }
+    /** The peer's address and port, as the log names it. */
+    const std::string &peer() const { return m_peer; }
 
 private:
     // StreamCarrier: the streams' side.
@@ -86,11 +89,16 @@ private:
 
     std::shared_ptr<MuxStream> addStream(std::uint32_t id, asio::ip::tcp::socket socket);
     void read();
-    bool dispatch(const Frame &frame);
+    /** Carries out one frame of the peer; what it breaks of the protocol, or null. */
+    const char *dispatch(const Frame &frame);
+    /** Closes the link on a peer that broke the protocol, with a warning saying how. */
+    void breakOff(std::string_view violation);
+    void shutDown(const std::string &reason);
     void sendRefused(std::uint32_t id, OpenFailure why);
     void tick();
 
     std::unique_ptr<TlsSocket> m_tls;
+    std::string m_peer;
     Callbacks m_callbacks;
     std::chrono::milliseconds m_keepAlive;
     asio::steady_timer m_timer;

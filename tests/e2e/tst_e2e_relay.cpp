@@ -1,12 +1,14 @@
 #include "RelayClient.h"
 #include "TunnelFixture.h"
 
+#include "LinkLogToQt.h"
 #include "Relay.h"
 #include "TunnelConfig.h"
 
 #include <QTest>
 
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -202,6 +204,51 @@ struct ScriptedNames
     }
 };
 
+/** What a peer does wrong. */
+enum class Misdeed { ForgedSign, UnknownSession, StreamIdInUse };
+
+/** Every line Qt's message handler gets while it lives, with the link's and the relay's debug output on. */
+class CapturedLog
+{
+public:
+    struct Line
+    {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+
+    CapturedLog()
+    {
+        s_previous = qInstallMessageHandler(capture);
+        QLoggingCategory::setFilterRules(QStringLiteral("tarnwick.link.debug=true\ntarnwick.relay.debug=true"));
+    }
+    ~CapturedLog()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(s_previous);
+        std::lock_guard lock(s_mutex);
+        s_lines.clear();
+    }
+
+    std::vector<Line> lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        std::lock_guard lock(s_mutex);
+        s_lines.push_back({type, QString::fromLatin1(context.category), text});
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::vector<Line> s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 /** The stream ids of the Opened (or Refused) answers among the next frames, until `count` came or 10 s passed. */
 std::vector<std::uint32_t> answered(RelayClient &client, wire::FrameType type, std::size_t count)
 {
@@ -275,6 +322,60 @@ private Q_SLOTS:
         const QString error = m_certificates.create(m_dir.path());
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(m_web.listen(QHostAddress::LocalHost));
+        logLinksToQt(); // as the relays' hosts do
+    }
+
+    void aDroppedPeerIsNamedInAWarningWithItsReasonAndNoSecret_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<Misdeed>("misdeed");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("a forged sign") << QByteArray("127.0.0.21") << Misdeed::ForgedSign << "tarnwick.relay" << "bad signature";
+        QTest::addRow("a session the relay never granted") << QByteArray("127.0.0.22") << Misdeed::UnknownSession << "tarnwick.relay" << "unknown session";
+        QTest::addRow("an Open for a stream id in use") << QByteArray("127.0.0.23") << Misdeed::StreamIdInUse << "tarnwick.link"
+                                                       << "an Open for a stream id in use";
+    }
+
+    void aDroppedPeerIsNamedInAWarningWithItsReasonAndNoSecret()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(Misdeed, misdeed);
+        QFETCH(QString, category);
+        QFETCH(QString, reason);
+        const CapturedLog log;
+        const auto relay = startRelay(settings());
+        QVERIFY(relay);
+        wire::Hello hello = helloFor(relay->port(), device);
+        if (misdeed == Misdeed::ForgedSign)
+            hello.sign = std::string(hello.sign.size(), 'f');
+        if (misdeed == Misdeed::UnknownSession)
+            hello.session = std::string(64, 'e');
+        RelayClient client;
+        const auto welcome = client.handshake(relay->port(), m_certificates.caPem, hello, source.constData());
+        QVERIFY(welcome);
+        if (misdeed == Misdeed::StreamIdInUse) {
+            QCOMPARE(welcome->refusal, wire::Refusal::None);
+            const auto open = openFrame(1, "127.0.0.1", m_web.port());
+            QVERIFY(client.send(open));
+            QVERIFY(client.send(open));
+            QVERIFY(client.closedByPeer(10000));
+        }
+
+        const auto logged = [&log, &source](QtMsgType type, const QString &category, const QString &text) {
+            const auto lines = log.lines();
+            return std::any_of(lines.begin(), lines.end(), [&](const CapturedLog::Line &line) {
+                return line.type == type && line.category == category && line.text.contains(QLatin1String(source)) && line.text.contains(text);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QtWarningMsg, category, reason), 5000);
+        if (misdeed == Misdeed::StreamIdInUse)
+            QVERIFY(logged(QtDebugMsg, category, QStringLiteral("up: TLSv1.3")));
+        const auto lines = log.lines();
+        for (const std::string &secret : {hello.deviceId, hello.code, hello.sign, hello.session, welcome->session}) {
+            for (const CapturedLog::Line &line : lines)
+                QVERIFY2(secret.empty() || !line.text.contains(QString::fromStdString(secret)), qPrintable(line.text));
+        }
     }
 
     void aStreamIdInUseClosesTheLinkAndLeavesNoConnection_data()

@@ -1,6 +1,7 @@
 #include "TunnelClient.h"
 
 #include "Handshake.h"
+#include "LinkLog.h"
 #include "PeerUser.h"
 #include "ProxySession.h"
 
@@ -110,10 +111,13 @@ void TunnelClient::dial()
         attempt->timer.cancel();
         asio::error_code ignored;
         attempt->tls->lowest_layer().close(ignored);
-        if (!m_stopped)
-            fail(m_connected ? "Lost the connection to server " + serverName() : error);
+        if (m_stopped)
+            return;
+        wire::logDebug("No link to the relay: ", error);
+        fail(m_connected ? "Lost the connection to server " + serverName() : error);
     };
     const std::string unreachable = "Cannot reach server " + serverName();
+    wire::logDebug("Dialling the relay at ", serverName(), m_session.empty() ? " for a new session" : " to resume its session");
 
     attempt->timer.expires_after(m_settings.connectTimeLimit);
     attempt->timer.async_wait([giveUp, unreachable](const asio::error_code &error) {
@@ -182,6 +186,7 @@ void TunnelClient::dial()
 
 void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session)
 {
+    wire::logDebug("The relay welcomed the device", m_session.empty() ? " into a new session" : " back into its session");
     m_session = session;
     std::weak_ptr<TunnelClient> weak = shared_from_this();
     wire::MuxLink::Callbacks callbacks;
@@ -218,6 +223,7 @@ void TunnelClient::linkLost()
         return;
     }
     m_redials.push_back(now);
+    wire::logDebug("The link dropped; redial ", m_redials.size(), " of ", maxRedials, " within a minute");
     dial();
 }
 
@@ -260,6 +266,5 @@ void TunnelClient::releaseWaiters(const std::shared_ptr<wire::MuxLink> &link)
 
 std::string TunnelClient::serverName() const
 {
-    const bool ipv6 = m_settings.remoteHost.find(':') != std::string::npos;
-    return (ipv6 ? "[" + m_settings.remoteHost + "]" : m_settings.remoteHost) + ":" + std::to_string(m_settings.remotePort);
+    return wire::HostAndPort{m_settings.remoteHost, m_settings.remotePort}.text();
 }
