@@ -2,8 +2,8 @@
 
 #include <QLoggingCategory>
 
-// One category per subsystem of the three programs, so that QT_LOGGING_RULES can turn on one
-// subsystem's debug output, e.g. QT_LOGGING_RULES="tarnwick.api.debug=true". No category ever
+// One category per subsystem of the three programs. Debug output is off until QT_LOGGING_RULES
+// turns on a subsystem's, e.g. QT_LOGGING_RULES="tarnwick.api.debug=true". No category ever
 // carries a session token, a sign-in code or a mail address.
 
 // The client

@@ -8,6 +8,8 @@
 #include "tunnel/VpnBridge.h"
 
 #include <QProcess>
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <algorithm>
@@ -78,6 +80,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         previousHandler = qInstallMessageHandler(captureMessage);
+        // Every line counts, the debug lines that support would turn on included.
+        const QString everything = QStringLiteral("tarnwick.*.debug=true");
+        QLoggingCategory::setFilterRules(everything);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), everything);
+        m_service.setProcessEnvironment(environment);
         QString error;
         QVERIFY2(m_sandbox.start(&error), qPrintable(error));
         m_service.setProcessChannelMode(QProcess::MergedChannels);
@@ -92,6 +100,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         qInstallMessageHandler(previousHandler);
+        QLoggingCategory::setFilterRules(QString());
         m_service.kill();
         m_service.waitForFinished();
     }
