@@ -30,7 +30,7 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
 } // namespace
 
 ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const std::optional<VpnEndpoint> &tunnel,
-                             bool realPing)
+                             bool realPing, const QString &preferencesFile)
     : m_systemLocale(std::make_shared<QLocale>(locale))
 {
     Delays::setScale(0.01);
@@ -41,7 +41,8 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
     const QUrl serviceBase = service.isEmpty() ? QUrl(QStringLiteral("https://127.0.0.1:1/")) : service;
     registerClient(registry, PlatformParts{std::make_unique<MemorySecureStore>(),
                                            std::make_unique<FixedDevicePlatform>(QStringLiteral("test-machine-id")),
-                                           std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat),
+                                           std::make_unique<QSettings>(preferencesFile.isEmpty() ? dir.filePath(QStringLiteral("prefs.ini")) : preferencesFile,
+                                                                                       QSettings::IniFormat),
                                            std::make_unique<FakeUrlOpener>(),
                                            tunnel.value_or(VpnEndpoint{tunnelService.socketPath(), QString()}),
                                            ApiClient::Service{serviceBase, profile.requestSalt, profile.trustedCaPem},
@@ -133,6 +134,11 @@ bool ClientFixture::click(const QString &objectName)
 
 void ClientFixture::type(const QString &text)
 {
-    for (const QChar character : text)
-        QTest::keyClick(window, character.toLatin1());
+    for (const QChar character : text) {
+        // A key of its own only for ASCII; any other letter arrives as the text of a key event.
+        if (character.unicode() < 0x80)
+            QTest::keyClick(window, character.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
 }

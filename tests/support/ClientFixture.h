@@ -24,10 +24,13 @@ public:
     /**
      * The client as main builds it; `service` is where its requests go (by default nowhere) and
      * `tunnel` the tunnel service's channel (by default the scripted `tunnelService`); probes
-     * use the system's ping tool only when `realPing` is set.
+     * use the system's ping tool only when `realPing` is set. The preferences are kept in
+     * `preferencesFile`, by default a fresh one in `dir`; a second client over the same file is
+     * the client after a restart.
      */
     explicit ClientFixture(const QString &locale = QStringLiteral("en_US"), const QUrl &service = QUrl(),
-                           const std::optional<VpnEndpoint> &tunnel = std::nullopt, bool realPing = false);
+                           const std::optional<VpnEndpoint> &tunnel = std::nullopt, bool realPing = false,
+                           const QString &preferencesFile = QString());
     ~ClientFixture();
 
     /** Loads the application window with the real QML and shows it at the given size. */
@@ -43,7 +46,7 @@ public:
     QString text(const QString &objectName) const;
     /** Presses the named item in its middle; false when it is not on screen. */
     bool click(const QString &objectName);
-    /** Types the text, key by key, into whatever has the keyboard focus. */
+    /** Types the text, key by key, into whatever has the keyboard focus; any script, accents included. */
     void type(const QString &text);
 
     /** Appends each status event of the tunnel service to `events` for as long as this client lives. */

@@ -11,6 +11,7 @@
 #include "servers/ServerController.h"
 #include "servers/ServerListModel.h"
 #include "servers/ServerProber.h"
+#include "servers/ServerShortlist.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -78,6 +79,29 @@ struct Catalogue
 
     Outcome<void> refresh(int probeSeconds) { return await(controller.refreshServers(probeSeconds)); }
 };
+
+/** Preferences in a file of their own, read again by each new store over the same file. */
+struct Preferences
+{
+    QTemporaryDir dir;
+    mutable MemorySecureStore secrets;
+
+    std::unique_ptr<SettingsStore> open() const
+    {
+        return std::make_unique<SettingsStore>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat),
+            secrets);
+    }
+};
+
+QStringList names(const ServerListModel &model)
+{
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown << model.index(row).data(ServerListModel::SectionRole).toString() + u' '
+                     + model.index(row).data(ServerListModel::NameRole).toString();
+    return shown;
+}
 
 } // namespace
 
@@ -326,7 +350,10 @@ private Q_SLOTS:
     void locationRows()
     {
         Catalogue catalogue;
-        ServerListModel model(catalogue.controller);
+        Preferences preferences;
+        const auto settings = preferences.open();
+        ServerShortlist shortlist(*settings);
+        ServerListModel model(catalogue.controller, shortlist, catalogue.translations);
         QCOMPARE(model.rowCount(), 1);
         const QModelIndex fast = model.index(0);
         QCOMPARE(fast.data(ServerListModel::FlagRole).toString(), QStringLiteral("🚀"));
@@ -349,6 +376,55 @@ private Q_SLOTS:
         QCOMPARE(nameless.data(ServerListModel::NameRole).toString(), QStringLiteral("US"));
         QCOMPARE(nameless.data(ServerListModel::AverageRttRole).toInt(), -1);
         QCOMPARE(model.addressAt(2).ip, QStringLiteral("127.0.0.2"));
+
+        // Starred and recent servers move up, each shown once; a search keeps FAST.
+        catalogue.answer = QList<Address>{server("127.0.0.1", "gb", QStringLiteral("London")), server("127.0.0.2", "US"),
+                                          server("127.0.0.3", "DE", QStringLiteral("Berlin"))};
+        QVERIFY(catalogue.refresh(3).ok());
+        shortlist.toggleFavourite(model.addressAt(3));  // Berlin
+        shortlist.recordConnected(model.addressAt(2));  // London
+        shortlist.recordConnected(model.addressAt(1));  // Berlin again: shown once, as a favourite
+        QCOMPARE(names(model), QStringList({"fast FAST", "favourites Berlin", "recent London", "all US"}));
+        QVERIFY(model.index(1).data(ServerListModel::FavouriteRole).toBool());
+        QCOMPARE(model.addressAt(2).ip, QStringLiteral("127.0.0.1"));
+        model.setSearchText(QStringLiteral("STATES"));
+        QCOMPARE(names(model), QStringList({"fast FAST", "all US"}));
+    }
+
+    void shortlistKeepsTheLastThreeServers_data()
+    {
+        QTest::addColumn<QVariant>("saved");
+        QTest::addColumn<QStringList>("connects"); // the servers' addresses; "FAST" for the automatic entry
+        QTest::addColumn<QStringList>("recent");
+        QTest::addRow("latest first, three kept") << QVariant() << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}
+                                                  << QStringList{"10.0.0.4:443", "10.0.0.3:443", "10.0.0.2:443"};
+        QTest::addRow("again moves up, once") << QVariant() << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1"}
+                                              << QStringList{"10.0.0.1:443", "10.0.0.2:443"};
+        QTest::addRow("FAST never kept") << QVariant() << QStringList{"10.0.0.1", "FAST"} << QStringList{"10.0.0.1:443"};
+        QTest::addRow("malformed entries skipped")
+            << QVariant(QStringLiteral(R"(["10.0.0.9:443",7,"nohost",":443","10.0.0.8:0","10.0.0.7:70000","10.0.0.9:443","::1:8443","x:y"])"))
+            << QStringList{} << QStringList{"10.0.0.9:443", "::1:8443"};
+        QTest::addRow("not a list") << QVariant(QStringLiteral("10.0.0.9:443")) << QStringList{"10.0.0.1"}
+                                    << QStringList{"10.0.0.1:443"};
+        QTest::addRow("not a text") << QVariant(42) << QStringList{} << QStringList{};
+    }
+    void shortlistKeepsTheLastThreeServers()
+    {
+        QFETCH(QVariant, saved);
+        QFETCH(QStringList, connects);
+        QFETCH(QStringList, recent);
+        Preferences preferences;
+        QSettings(preferences.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("recent_servers"), saved);
+        {
+            const auto settings = preferences.open();
+            ServerShortlist shortlist(*settings);
+            for (const QString &ip : connects)
+                shortlist.recordConnected(ip == u"FAST" ? Address::automatic(false) : server(ip, "GB"));
+            QCOMPARE(shortlist.recent(), recent);
+        }
+        const auto settings = preferences.open();
+        QCOMPARE(ServerShortlist(*settings).recent(), recent); // kept over a restart
     }
 
     void selectionIsSavedAndRestored()

@@ -2,6 +2,11 @@
 
 #include "CountryFlag.h"
 #include "ServerController.h"
+#include "ServerSearch.h"
+#include "ServerShortlist.h"
+#include "i18n/Translations.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -16,10 +21,14 @@ PingInfo automaticRow()
 
 } // namespace
 
-ServerListModel::ServerListModel(const ServerController &servers, QObject *parent)
-    : QAbstractListModel(parent), m_servers(servers)
+ServerListModel::ServerListModel(const ServerController &servers, const ServerShortlist &shortlist,
+                                 const Translations &translations, QObject *parent)
+    : QAbstractListModel(parent), m_servers(servers), m_shortlist(shortlist), m_translations(translations)
 {
     connect(&servers, &ServerController::serversChanged, this, &ServerListModel::rebuild);
+    connect(&shortlist, &ServerShortlist::changed, this, &ServerListModel::rebuild);
+    // Country names are searched in the language the client speaks.
+    connect(&translations, &Translations::localeChanged, this, &ServerListModel::rebuild);
     rebuild();
 }
 
@@ -32,8 +41,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const PingInfo &row = m_rows.at(index.row());
-    const Address &address = row.serverAddress;
+    const Row &row = m_rows.at(index.row());
+    const Address &address = row.server.serverAddress;
     switch (role) {
     case NameRole:
         return address.displayName();
@@ -42,9 +51,19 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
     case FlagRole:
         return address.isAutomatic() ? QStringLiteral("🚀") : countryFlag(address.countryCode);
     case AverageRttRole:
-        return row.averageRtt();
+        return row.server.averageRtt();
     case AutomaticRole:
         return address.isAutomatic();
+    case FavouriteRole:
+        return row.section == Section::Favourites;
+    case SectionRole:
+        switch (row.section) {
+        case Section::Fast: return QStringLiteral("fast");
+        case Section::Favourites: return QStringLiteral("favourites");
+        case Section::Recent: return QStringLiteral("recent");
+        case Section::All: return QStringLiteral("all");
+        }
+        return {};
     default:
         return {};
     }
@@ -56,17 +75,54 @@ QHash<int, QByteArray> ServerListModel::roleNames() const
             {CountryCodeRole, "countryCode"},
             {FlagRole, "flag"},
             {AverageRttRole, "averageRtt"},
-            {AutomaticRole, "automatic"}};
+            {AutomaticRole, "automatic"},
+            {FavouriteRole, "favourite"},
+            {SectionRole, "section"}};
 }
 
 const Address &ServerListModel::addressAt(int row) const
 {
-    return m_rows.at(row).serverAddress;
+    return m_rows.at(row).server.serverAddress;
+}
+
+void ServerListModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    rebuild();
 }
 
 void ServerListModel::rebuild()
 {
+    const ServerSearch search(m_searchText, m_translations.locale());
+    const QList<PingInfo> &catalogue = m_servers.servers();
+    QList<Row> rows{{automaticRow(), Section::Fast}};
+    // Each server shows once: the favourites and recent ones are taken out of the rest.
+    QStringList pinned;
+    const auto add = [&](const PingInfo &server, Section section) {
+        if (search.matches(server.serverAddress))
+            rows.append({server, section});
+    };
+    for (const PingInfo &server : catalogue)
+        if (m_shortlist.isFavourite(server.serverAddress)) {
+            pinned << ServerShortlist::keyOf(server.serverAddress);
+            add(server, Section::Favourites);
+        }
+    for (const QString &key : m_shortlist.recent()) {
+        const auto server = std::find_if(catalogue.begin(), catalogue.end(), [&key](const PingInfo &entry) {
+            return ServerShortlist::keyOf(entry.serverAddress) == key;
+        });
+        if (server != catalogue.end() && !pinned.contains(key)) {
+            pinned << key;
+            add(*server, Section::Recent);
+        }
+    }
+    for (const PingInfo &server : catalogue)
+        if (!pinned.contains(ServerShortlist::keyOf(server.serverAddress)))
+            add(server, Section::All);
+
     beginResetModel();
-    m_rows = QList<PingInfo>{automaticRow()} + m_servers.servers();
+    m_rows = std::move(rows);
     endResetModel();
 }

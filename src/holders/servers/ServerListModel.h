@@ -5,10 +5,15 @@
 #include <QAbstractListModel>
 
 class ServerController;
+class ServerShortlist;
+class Translations;
 
 /**
  * @brief The rows of the location screen: the automatic entry "FAST" (latency 0), then the
- * catalogue, best first. Rebuilt whenever the catalogue is replaced.
+ * favourites and the recently used servers, then the rest of the catalogue; each part keeps its
+ * own order (the catalogue's, best first; the recent ones latest first), and a server shows once.
+ * A search keeps only the servers it finds; "FAST" always stays. Rebuilt whenever the catalogue,
+ * the shortlist, the search or the language changes.
  */
 class ServerListModel : public QAbstractListModel
 {
@@ -21,10 +26,13 @@ public:
         FlagRole,       ///< the rocket for the automatic entry, else the country's flag emoji
         AverageRttRole, ///< milliseconds; -1 for a server that gave no reply
         AutomaticRole,  ///< true for the automatic entry
+        FavouriteRole,  ///< true for a starred server
+        SectionRole,    ///< "fast", "favourites", "recent" or "all"
     };
     Q_ENUM(Role)
 
-    explicit ServerListModel(const ServerController &servers, QObject *parent = nullptr);
+    ServerListModel(const ServerController &servers, const ServerShortlist &shortlist,
+                    const Translations &translations, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -33,9 +41,22 @@ public:
     /** The address that a tap on the row hands back; the automatic entry for row 0. */
     const Address &addressAt(int row) const;
 
+    /** Keeps the servers whose name or country holds `text` (ServerSearch); empty keeps all. */
+    void setSearchText(const QString &text);
+
 private:
+    enum class Section { Fast, Favourites, Recent, All };
+    struct Row
+    {
+        PingInfo server;
+        Section section;
+    };
+
     void rebuild();
 
     const ServerController &m_servers;
-    QList<PingInfo> m_rows;
+    const ServerShortlist &m_shortlist;
+    const Translations &m_translations;
+    QString m_searchText;
+    QList<Row> m_rows;
 };

@@ -3,6 +3,8 @@
 #include "SecureStore.h"
 #include "LogCategories.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 
 namespace {
@@ -12,6 +14,8 @@ const QString plainTokenKey = QStringLiteral("token");
 const QString perAddressKey = QStringLiteral("per_address");
 const QString deviceUuidKey = QStringLiteral("device_uuid");
 const QString subConfigKey = QStringLiteral("sub_config");
+const QString favouriteServersKey = QStringLiteral("favourite_servers");
+const QString recentServersKey = QStringLiteral("recent_servers");
 // The token's key in the encrypted store.
 const QString secureTokenKey = QStringLiteral("session_token");
 } // namespace
@@ -83,6 +87,29 @@ Outcome<std::optional<QString>> SettingsStore::deviceUuid() const { return readT
 void SettingsStore::setDeviceUuid(const QString &deviceUuid) { writeValue(deviceUuidKey, deviceUuid); }
 Outcome<std::optional<QString>> SettingsStore::subConfig() const { return readText(subConfigKey); }
 void SettingsStore::setSubConfig(const QString &subConfigJson) { writeValue(subConfigKey, subConfigJson); }
+
+QStringList SettingsStore::readTextList(const QString &key) const
+{
+    // A JSON array in one text: QSettings' own lists read back a single entry as a plain text.
+    const auto saved = readText(key);
+    if (!saved.ok() || !saved.value())
+        return {};
+    QStringList texts;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(saved.value()->toUtf8()).array())
+        if (entry.isString())
+            texts << entry.toString();
+    return texts;
+}
+
+void SettingsStore::writeTextList(const QString &key, const QStringList &texts)
+{
+    writeValue(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact)));
+}
+
+QStringList SettingsStore::favouriteServers() const { return readTextList(favouriteServersKey); }
+void SettingsStore::setFavouriteServers(const QStringList &servers) { writeTextList(favouriteServersKey, servers); }
+QStringList SettingsStore::recentServers() const { return readTextList(recentServersKey); }
+void SettingsStore::setRecentServers(const QStringList &servers) { writeTextList(recentServersKey, servers); }
 
 void SettingsStore::writeValue(const QString &key, const QVariant &value)
 {

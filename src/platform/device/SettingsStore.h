@@ -15,7 +15,8 @@ class SecureStore;
 /**
  * @brief Everything the client keeps between runs.
  *
- * Plain preferences ("isFirstUse", "system_proxy", "per_address", "device_uuid", "sub_config") live in the
+ * Plain preferences ("isFirstUse", "system_proxy", "per_address", "device_uuid", "sub_config",
+ * "favourite_servers", "recent_servers") live in the
  * user's preference file: reads come from memory, a write changes memory at once and reaches
  * the disk a moment later without anyone waiting. The session token is a secret and lives in
  * the encrypted store; it is read once and then kept in memory.
@@ -50,6 +51,16 @@ public:
     Outcome<std::optional<QString>> subConfig() const;
     void setSubConfig(const QString &subConfigJson);
 
+    /**
+     * "favourite_servers": the servers the user starred, as the texts they were saved as; a
+     * stored value that is no JSON array of texts reads as none, an entry that is no text is skipped.
+     */
+    QStringList favouriteServers() const;
+    void setFavouriteServers(const QStringList &servers);
+    /** "recent_servers": the servers connected to last, read as `favouriteServers` is. */
+    QStringList recentServers() const;
+    void setRecentServers(const QStringList &servers);
+
     /** The session token, the empty text when there is none or the store cannot be read. */
     QCoro::Task<QString> token();
     /** Stores the token; completes when the encrypted store has it. */
@@ -60,6 +71,8 @@ public:
 private:
     Outcome<bool> readFlag(const QString &key, bool absent) const;
     Outcome<std::optional<QString>> readText(const QString &key) const;
+    QStringList readTextList(const QString &key) const;
+    void writeTextList(const QString &key, const QStringList &texts);
     void writeValue(const QString &key, const QVariant &value);
     void schedulePersist();
     QCoro::Task<QString> loadToken();

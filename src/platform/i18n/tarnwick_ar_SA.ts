@@ -55,6 +55,34 @@
         <source>Location</source>
         <translation>الموقع</translation>
     </message>
+    <message id="location_search_hint">
+        <source>Search by country or city</source>
+        <translation>ابحث عن دولة أو مدينة</translation>
+    </message>
+    <message id="location_no_match">
+        <source>No server matches</source>
+        <translation>لا يوجد خادم مطابق</translation>
+    </message>
+    <message id="location_section_favourites">
+        <source>Favourites</source>
+        <translation>المفضلة</translation>
+    </message>
+    <message id="location_section_recent">
+        <source>Recently used</source>
+        <translation>المستخدمة مؤخرًا</translation>
+    </message>
+    <message id="location_section_all">
+        <source>All servers</source>
+        <translation>كل الخوادم</translation>
+    </message>
+    <message id="location_favourite_add">
+        <source>Add to favourites</source>
+        <translation>إضافة إلى المفضلة</translation>
+    </message>
+    <message id="location_favourite_remove">
+        <source>Remove from favourites</source>
+        <translation>إزالة من المفضلة</translation>
+    </message>
     <message id="user_center_page_name">
         <source>User Center</source>
         <translation>مركز المستخدم</translation>

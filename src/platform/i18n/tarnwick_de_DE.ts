@@ -55,6 +55,34 @@
         <source>Location</source>
         <translation>Standort</translation>
     </message>
+    <message id="location_search_hint">
+        <source>Search by country or city</source>
+        <translation>Nach Land oder Stadt suchen</translation>
+    </message>
+    <message id="location_no_match">
+        <source>No server matches</source>
+        <translation>Kein passender Server</translation>
+    </message>
+    <message id="location_section_favourites">
+        <source>Favourites</source>
+        <translation>Favoriten</translation>
+    </message>
+    <message id="location_section_recent">
+        <source>Recently used</source>
+        <translation>Zuletzt verwendet</translation>
+    </message>
+    <message id="location_section_all">
+        <source>All servers</source>
+        <translation>Alle Server</translation>
+    </message>
+    <message id="location_favourite_add">
+        <source>Add to favourites</source>
+        <translation>Zu Favoriten hinzufügen</translation>
+    </message>
+    <message id="location_favourite_remove">
+        <source>Remove from favourites</source>
+        <translation>Aus Favoriten entfernen</translation>
+    </message>
     <message id="user_center_page_name">
         <source>User Center</source>
         <translation>Benutzerbereich</translation>

@@ -55,6 +55,34 @@
         <source>Location</source>
         <translation>Location</translation>
     </message>
+    <message id="location_search_hint">
+        <source>Search by country or city</source>
+        <translation>Search by country or city</translation>
+    </message>
+    <message id="location_no_match">
+        <source>No server matches</source>
+        <translation>No server matches</translation>
+    </message>
+    <message id="location_section_favourites">
+        <source>Favourites</source>
+        <translation>Favourites</translation>
+    </message>
+    <message id="location_section_recent">
+        <source>Recently used</source>
+        <translation>Recently used</translation>
+    </message>
+    <message id="location_section_all">
+        <source>All servers</source>
+        <translation>All servers</translation>
+    </message>
+    <message id="location_favourite_add">
+        <source>Add to favourites</source>
+        <translation>Add to favourites</translation>
+    </message>
+    <message id="location_favourite_remove">
+        <source>Remove from favourites</source>
+        <translation>Remove from favourites</translation>
+    </message>
     <message id="user_center_page_name">
         <source>User Center</source>
         <translation>User Center</translation>

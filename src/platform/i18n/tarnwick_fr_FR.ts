@@ -55,6 +55,34 @@
         <source>Location</source>
         <translation>Emplacement</translation>
     </message>
+    <message id="location_search_hint">
+        <source>Search by country or city</source>
+        <translation>Rechercher un pays ou une ville</translation>
+    </message>
+    <message id="location_no_match">
+        <source>No server matches</source>
+        <translation>Aucun serveur ne correspond</translation>
+    </message>
+    <message id="location_section_favourites">
+        <source>Favourites</source>
+        <translation>Favoris</translation>
+    </message>
+    <message id="location_section_recent">
+        <source>Recently used</source>
+        <translation>Utilisés récemment</translation>
+    </message>
+    <message id="location_section_all">
+        <source>All servers</source>
+        <translation>Tous les serveurs</translation>
+    </message>
+    <message id="location_favourite_add">
+        <source>Add to favourites</source>
+        <translation>Ajouter aux favoris</translation>
+    </message>
+    <message id="location_favourite_remove">
+        <source>Remove from favourites</source>
+        <translation>Retirer des favoris</translation>
+    </message>
     <message id="user_center_page_name">
         <source>User Center</source>
         <translation>Espace utilisateur</translation>

@@ -55,6 +55,34 @@
         <source>Location</source>
         <translation>ロケーション</translation>
     </message>
+    <message id="location_search_hint">
+        <source>Search by country or city</source>
+        <translation>国名または都市名で検索</translation>
+    </message>
+    <message id="location_no_match">
+        <source>No server matches</source>
+        <translation>一致するサーバーはありません</translation>
+    </message>
+    <message id="location_section_favourites">
+        <source>Favourites</source>
+        <translation>お気に入り</translation>
+    </message>
+    <message id="location_section_recent">
+        <source>Recently used</source>
+        <translation>最近使用したサーバー</translation>
+    </message>
+    <message id="location_section_all">
+        <source>All servers</source>
+        <translation>すべてのサーバー</translation>
+    </message>
+    <message id="location_favourite_add">
+        <source>Add to favourites</source>
+        <translation>お気に入りに追加</translation>
+    </message>
+    <message id="location_favourite_remove">
+        <source>Remove from favourites</source>
+        <translation>お気に入りから削除</translation>
+    </message>
     <message id="user_center_page_name">
         <source>User Center</source>
         <translation>ユーザーセンター</translation>

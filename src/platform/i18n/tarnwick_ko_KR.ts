@@ -55,6 +55,34 @@
         <source>Location</source>
         <translation>위치</translation>
     </message>
+    <message id="location_search_hint">
+        <source>Search by country or city</source>
+        <translation>국가 또는 도시로 검색</translation>
+    </message>
+    <message id="location_no_match">
+        <source>No server matches</source>
+        <translation>일치하는 서버가 없습니다</translation>
+    </message>
+    <message id="location_section_favourites">
+        <source>Favourites</source>
+        <translation>즐겨찾기</translation>
+    </message>
+    <message id="location_section_recent">
+        <source>Recently used</source>
+        <translation>최근 사용</translation>
+    </message>
+    <message id="location_section_all">
+        <source>All servers</source>
+        <translation>모든 서버</translation>
+    </message>
+    <message id="location_favourite_add">
+        <source>Add to favourites</source>
+        <translation>즐겨찾기에 추가</translation>
+    </message>
+    <message id="location_favourite_remove">
+        <source>Remove from favourites</source>
+        <translation>즐겨찾기에서 삭제</translation>
+    </message>
     <message id="user_center_page_name">
         <source>User Center</source>
         <translation>사용자 센터</translation>

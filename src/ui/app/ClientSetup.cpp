@@ -20,6 +20,7 @@
 #include "servers/ProcessPingRunner.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
+#include "servers/ServerShortlist.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -75,6 +76,8 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &connection = registry.add(
         std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
     auto &connectSwitch = registry.add(std::make_unique<ConnectSwitch>(bridge, connection));
+    auto &shortlist = registry.add(std::make_unique<ServerShortlist>(settings));
+    QObject::connect(&connectSwitch, &ConnectSwitch::connected, &shortlist, &ServerShortlist::recordConnected);
     registry.add(std::make_unique<AssistantController>(servers, connectSwitch, navigator, translations, urlOpener,
                                                        &ApiClient::languageTag));
 }

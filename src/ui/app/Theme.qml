@@ -41,6 +41,8 @@ QtObject {
     readonly property color divider: "#EEEEEE"
     readonly property color success: "#43A047"
     readonly property color rating: "#FFB300"
+    // A starred server's star.
+    readonly property color favourite: rating
     // The account card: blue, with light text and a badge that tells a subscriber from the others.
     readonly property color accountCardTop: "#64B5F6"
     readonly property color accountCardBottom: "#1976D2"
@@ -109,6 +111,8 @@ QtObject {
     readonly property int barHeight: 56         // a screen's title bar
     readonly property int rowHeight: 64         // a list's row: a server, a device
     readonly property int buttonHeight: 44
+    // The star that pins a server in the list: a finger's width within the row.
+    readonly property int starButtonSize: 44
 
     // Right-to-left languages mirror the whole interface, and it follows a change of language at once.
     readonly property bool rightToLeft: Language.rightToLeft
