@@ -75,14 +75,14 @@ Rectangle {
             required property string section
 
             width: list.width
-            // "FAST" stands alone, without a heading.
+            // "FAST" stands alone, without a heading (ListView shows every section item, so it is empty).
             height: section === "fast" ? 0 : implicitHeight
-            visible: section !== "fast"
             topPadding: Theme.groupGap
             bottomPadding: Theme.lineGap
             leftPadding: Theme.rowPadding
             rightPadding: Theme.rowPadding
-            text: section === "favourites" ? qsTrId("location_section_favourites")
+            text: section === "fast" ? ""
+                : section === "favourites" ? qsTrId("location_section_favourites")
                 : section === "recent" ? qsTrId("location_section_recent")
                 : qsTrId("location_section_all")
             font.pixelSize: Theme.captionSize
