@@ -5,6 +5,7 @@
 #include "support/ClientFixture.h"
 #include "support/ScriptedHttpPeer.h"
 #include "servers/ServerController.h"
+#include "servers/ServerShortlist.h"
 #include "navigation/Navigator.h"
 #include "Delays.h"
 #include "Registry.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +66,17 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         save(window, prefix + "main-connecting.png");
         Registry::instance().get<Navigator>().open(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 500);
         save(window, prefix + "location.png");
+        // London starred: pinned under FAST; then a search that finds both London servers.
+        const QList<PingInfo> &catalogue = Registry::instance().get<ServerController>().servers();
+        const auto london = std::find_if(catalogue.begin(), catalogue.end(), [](const PingInfo &server) {
+            return server.serverAddress.displayName() == u"London";
+        });
+        if (london != catalogue.end())
+            Registry::instance().get<ServerShortlist>().toggleFavourite(london->serverAddress);
+        save(window, prefix + "location-favourite.png");
+        client.click(QStringLiteral("searchField"));
+        client.type(QStringLiteral("lon"));
+        save(window, prefix + "location-search.png");
     }
     {
         ClientFixture client(locale);
