@@ -116,10 +116,11 @@ private Q_SLOTS:
             QCOMPARE(shownNames(*client), QStringList({"FAST", "London", "São Paulo", "Frankfurt", "Évry"}));
             QVERIFY(!rows(*client).constFirst()->findChild<QQuickItem *>(QStringLiteral("favouriteButton"))->isVisible());
             press(client->window, rows(*client).at(3)->findChild<QQuickItem *>(QStringLiteral("favouriteButton")));
-            QTRY_COMPARE(shownNames(*client), QStringList({"FAST", "Frankfurt", "London", "São Paulo", "Évry"}));
+            QTRY_COMPARE(shownNames(*client), QStringList({"FAST", "Frankfurt", "London", "São Paulo", "Frankfurt", "Évry"}));
         }
+        // Pinned under FAST, and still in its place in the ranking below.
         auto client = locationScreen(m_service, file);
-        QCOMPARE(shownNames(*client), QStringList({"FAST", "Frankfurt", "London", "São Paulo", "Évry"}));
+        QCOMPARE(shownNames(*client), QStringList({"FAST", "Frankfurt", "London", "São Paulo", "Frankfurt", "Évry"}));
         QVERIFY(rows(*client).at(1)->property("favourite").toBool());
         QVERIFY(client->click(QStringLiteral("serverRow1")));
         QTRY_COMPARE(client->text(QStringLiteral("locationName")), QStringLiteral("Frankfurt"));

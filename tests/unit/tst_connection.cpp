@@ -3,6 +3,7 @@
 #include "support/ScriptedHttpPeer.h"
 #include "Registry.h"
 #include "servers/SelectedServerController.h"
+#include "servers/ServerShortlist.h"
 #include "connection/ConnectSwitch.h"
 #include "connection/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
@@ -121,6 +122,10 @@ private Q_SLOTS:
         QCOMPARE(rig.tunnel().methods(), QStringList({"getStatus", "stop", "start"}));
         QVERIFY2(pause >= 2, qPrintable(QString::number(pause))); // 300 ms at the tests' time scale
         QCOMPARE(Registry::instance().get<SelectedServerController>().selected().ip, QStringLiteral("10.9.9.9"));
+
+        // Once the tunnel is up there, the server is the latest one used.
+        rig.tunnel().sendEvent({{QStringLiteral("status"), 2}});
+        QTRY_COMPARE(Registry::instance().get<ServerShortlist>().recent(), QStringList({"10.9.9.9:443"}));
     }
 
     void anUnexpectedFailureIsReportedAsAnException()

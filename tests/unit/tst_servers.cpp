@@ -377,15 +377,18 @@ private Q_SLOTS:
         QCOMPARE(nameless.data(ServerListModel::AverageRttRole).toInt(), -1);
         QCOMPARE(model.addressAt(2).ip, QStringLiteral("127.0.0.2"));
 
-        // Starred and recent servers move up, each shown once; a search keeps FAST.
+        // Starred and recent servers are pinned once each, above the whole ranking; a search keeps FAST.
         catalogue.answer = QList<Address>{server("127.0.0.1", "gb", QStringLiteral("London")), server("127.0.0.2", "US"),
                                           server("127.0.0.3", "DE", QStringLiteral("Berlin"))};
         QVERIFY(catalogue.refresh(3).ok());
         shortlist.toggleFavourite(model.addressAt(3));  // Berlin
         shortlist.recordConnected(model.addressAt(2));  // London
         shortlist.recordConnected(model.addressAt(1));  // Berlin again: shown once, as a favourite
-        QCOMPARE(names(model), QStringList({"fast FAST", "favourites Berlin", "recent London", "all US"}));
+        QCOMPARE(names(model), QStringList({"fast FAST", "favourites Berlin", "recent London", "all London", "all US",
+                                            "all Berlin"}));
         QVERIFY(model.index(1).data(ServerListModel::FavouriteRole).toBool());
+        QVERIFY(model.index(5).data(ServerListModel::FavouriteRole).toBool()); // starred wherever it shows
+        QVERIFY(!model.index(3).data(ServerListModel::FavouriteRole).toBool());
         QCOMPARE(model.addressAt(2).ip, QStringLiteral("127.0.0.1"));
         model.setSearchText(QStringLiteral("STATES"));
         QCOMPARE(names(model), QStringList({"fast FAST", "all US"}));

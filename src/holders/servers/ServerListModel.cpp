@@ -55,7 +55,7 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
     case AutomaticRole:
         return address.isAutomatic();
     case FavouriteRole:
-        return row.section == Section::Favourites;
+        return m_shortlist.isFavourite(address);
     case SectionRole:
         switch (row.section) {
         case Section::Fast: return QStringLiteral("fast");
@@ -98,7 +98,8 @@ void ServerListModel::rebuild()
     const ServerSearch search(m_searchText, m_translations.locale());
     const QList<PingInfo> &catalogue = m_servers.servers();
     QList<Row> rows{{automaticRow(), Section::Fast}};
-    // Each server shows once: the favourites and recent ones are taken out of the rest.
+    // The pinned sections come first, each server once; the whole catalogue follows in its own
+    // order, so that the list below them is always the same ranking.
     QStringList pinned;
     const auto add = [&](const PingInfo &server, Section section) {
         if (search.matches(server.serverAddress))
@@ -119,8 +120,7 @@ void ServerListModel::rebuild()
         }
     }
     for (const PingInfo &server : catalogue)
-        if (!pinned.contains(ServerShortlist::keyOf(server.serverAddress)))
-            add(server, Section::All);
+        add(server, Section::All);
 
     beginResetModel();
     m_rows = std::move(rows);
