@@ -57,6 +57,7 @@ private Q_SLOTS:
         QTRY_VERIFY(client.item("serverRow1"));
         const QString server = client.item("serverRow1")->findChild<QQuickItem *>("name")->property("text").toString();
         press(client, Qt::Key_Tab); // the back arrow
+        press(client, Qt::Key_Tab); // the search field
         press(client, Qt::Key_Tab); // FAST
         press(client, Qt::Key_Tab); // the first server
         QVERIFY2(focusedName(client.window).startsWith(server + QStringLiteral(", ")), qPrintable(focusedName(client.window)));
