@@ -10,8 +10,8 @@ class Translations;
 
 /**
  * @brief The rows of the location screen: the automatic entry "FAST" (latency 0), then the
- * favourites and the recently used servers, then the rest of the catalogue; each part keeps its
- * own order (the catalogue's, best first; the recent ones latest first), and a server shows once.
+ * favourites and the recently used servers (each pinned once), then the whole catalogue, best
+ * first, so the ranking below the pinned servers never changes; the recent ones latest first.
  * A search keeps only the servers it finds; "FAST" always stays. Rebuilt whenever the catalogue,
  * the shortlist, the search or the language changes.
  */
