@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 SandboxProcess::SandboxProcess(QStringList extraArguments) : m_extraArguments(std::move(extraArguments))
 {
@@ -22,7 +23,15 @@ SandboxProcess::~SandboxProcess()
 
 bool SandboxProcess::start(QString *error)
 {
-    // Free ports for the service and every relay: a sandbox of the demo run may hold the defaults.
+    // Free ports for the service and the relays: a sandbox of the demo run may hold the defaults.
+    // The relays share one port, each on its own address, so that a restart brings them back where they were.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) {
+        *error = probe.errorString();
+        return false;
+    }
+    m_relayPort = probe.serverPort();
+    probe.close();
     return startOn(0, error);
 }
 
@@ -41,7 +50,7 @@ bool SandboxProcess::restart(QString *error)
 bool SandboxProcess::startOn(quint16 port, QString *error)
 {
     m_output.clear();
-    m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--relay-port"), QStringLiteral("0"),
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--relay-port"), QString::number(m_relayPort),
                                        QStringLiteral("--data-dir"), dataDir()}
                            + m_extraArguments);
     m_process.start();

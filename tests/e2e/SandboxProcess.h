@@ -23,7 +23,7 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     /** Ends it at once, as a crash would. */
     void stop();
-    /** Starts it again on the same port with the same data; on failure gives the reason. */
+    /** Starts it again on the same ports with the same data; on failure gives the reason. */
     bool restart(QString *error);
 
     /** "https://127.0.0.1:<port>/" */
@@ -45,4 +45,5 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QUrl m_siteRoot;
+    quint16 m_relayPort = 0;
 };

@@ -8,12 +8,15 @@
 #include "desktop/XdgAutostart.h"
 #include "device/SettingsStore.h"
 #include "connection/ConnectSwitch.h"
+#include "connection/ConnectionKeeper.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
 #include "support/ClientFixture.h"
 #include "connection/ConnectionController.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -36,13 +39,43 @@ struct DesktopClient
     DesktopPresence desktop{Registry::instance()};
 };
 
+/** Stands in for logind and NetworkManager on a system bus of the test's own: takes their names and sends their signals. */
+class SystemBusStandIn
+{
+public:
+    bool serve(const QString &address)
+    {
+        m_bus = QDBusConnection::connectToBus(address, QStringLiteral("system-stand-in"));
+        return m_bus.registerService(QStringLiteral("org.freedesktop.login1")) && m_bus.registerService(QStringLiteral("org.freedesktop.NetworkManager"));
+    }
+    /** What logind says once the computer has woken. */
+    bool resume()
+    {
+        return m_bus.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"))
+                          << false);
+    }
+    /** What NetworkManager says once the computer reaches the internet through a new connection. */
+    bool networkBack()
+    {
+        return m_bus.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/NetworkManager"), QStringLiteral("org.freedesktop.NetworkManager"),
+                                                     QStringLiteral("StateChanged"))
+                          << 70u);
+    }
+
+private:
+    QDBusConnection m_bus{QString()};
+};
+
 } // namespace
 
 /**
  * The client on the desktop, end to end: the tray menu connects and disconnects through the
  * real sandbox and tunnel service, the desktop's notification service (a recording one, on a
  * private session bus) hears of the connect and of a drop but not of the user's disconnect,
- * and launch at login writes and removes the autostart entry.
+ * launch at login writes and removes the autostart entry, and a tunnel that went away while the
+ * computer slept or its network changed comes back (a stand-in logind and NetworkManager on a
+ * private system bus tell those moments).
  */
 class TestE2eDesktop : public QObject
 {
@@ -50,6 +83,8 @@ class TestE2eDesktop : public QObject
 
     QTemporaryDir m_dir;
     ChildProcess m_bus;
+    ChildProcess m_systemBus;
+    SystemBusStandIn m_system;
     NotificationRecorder m_recorder;
     ChildProcess m_tunnelService;
 
@@ -74,6 +109,11 @@ private Q_SLOTS:
         const QString address = QStringLiteral("unix:") + m_bus.readyValue();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         QVERIFY(m_recorder.serve(address));
+        error = m_systemBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"}, QStringLiteral("unix:"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString systemAddress = QStringLiteral("unix:") + m_systemBus.readyValue();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", systemAddress.toUtf8());
+        QVERIFY(m_system.serve(systemAddress));
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
 
         error = m_tunnelService.start(QStringLiteral(TARNWICK_TUNNELD), {"--socket", tunnel().socketPath});
@@ -139,6 +179,59 @@ private Q_SLOTS:
         QCOMPARE(m_recorder.messages().size(), before + 3);
         QCOMPARE(m_recorder.messages().at(before + 2).summary, droppedTitle);
         QCOMPARE(m_recorder.messages().at(before + 2).body, dropped.last().at(0).toString());
+    }
+
+    void aTunnelThatWentAwayComesBackAfterAWakeOrANetworkChange_data()
+    {
+        QTest::addColumn<bool>("wake");
+        QTest::addColumn<QString>("told");
+        QTest::addRow("the computer woke") << true << "Reconnected after the computer woke up.";
+        QTest::addRow("the network changed") << false << "Reconnected after the network changed.";
+    }
+    void aTunnelThatWentAwayComesBackAfterAWakeOrANetworkChange()
+    {
+        QFETCH(bool, wake);
+        QFETCH(QString, told);
+        SandboxProcess sandbox;
+        QString error;
+        QVERIFY2(sandbox.start(&error), qPrintable(error));
+        DesktopClient client(QStringLiteral("en_US"), sandbox.siteRoot(), tunnel());
+        auto &keeper = Registry::instance().get<ConnectionKeeper>();
+        // Connecting at start is the user's choice, off until they turn it on.
+        keeper.connectAtStart();
+        QTest::qWait(300);
+        QCOMPARE(client.connectSwitch().state(), ConnectState::Disconnected);
+        QAction &connectOnStart = client.action("trayConnectOnStart");
+        QCOMPARE(connectOnStart.text(), QStringLiteral("Connect when Tarnwick VPN starts"));
+        connectOnStart.trigger();
+        QVERIFY(Registry::instance().get<SettingsStore>().connectOnStart().value_or(false));
+        const qsizetype connectedAt = m_recorder.messages().size();
+        keeper.connectAtStart();
+        QVERIFY(waitForState(client, ConnectState::Connected));
+        QVERIFY(waitForMessages(connectedAt + 1));
+
+        // The relays go away and come back, as a network does across a sleep; the tunnel has ended.
+        sandbox.stop();
+        QVERIFY(waitForState(client, ConnectState::Disconnected));
+        QVERIFY(waitForMessages(connectedAt + 2)); // the drop
+        QVERIFY2(sandbox.restart(&error), qPrintable(error));
+        const qsizetype before = m_recorder.messages().size();
+        QVERIFY(wake ? m_system.resume() : m_system.networkBack());
+        QVERIFY(waitForState(client, ConnectState::Connected));
+        QVERIFY(waitForMessages(before + 1));
+        QCOMPARE(m_recorder.messages().at(before).summary, QStringLiteral("Reconnected"));
+        QCOMPARE(m_recorder.messages().at(before).body, told);
+        QTest::qWait(500);
+        QCOMPARE(m_recorder.messages().size(), before + 1); // told once: no "Connected" besides
+
+        // After the user's own Disconnect, nothing comes back.
+        client.action("trayConnect").trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !client.connectSwitch().isConnected(); }, 10000));
+        QVERIFY(wake ? m_system.resume() : m_system.networkBack());
+        QTest::qWait(int(ConnectionKeeper::settlePause.count()) + 1500);
+        QCOMPARE(client.connectSwitch().state(), ConnectState::Disconnected);
+        QVERIFY(!keeper.isBringingBack());
+        QCOMPARE(m_recorder.messages().size(), before + 1);
     }
 
     void outsideTextShowsAsWritten_data()

@@ -10,6 +10,7 @@
 #include "desktop/XdgAutostart.h"
 #include "i18n/Translations.h"
 #include "connection/ConnectSwitch.h"
+#include "connection/ConnectionKeeper.h"
 
 #include <QTest>
 
@@ -79,7 +80,7 @@ private Q_SLOTS:
         Registry &registry = Registry::instance();
         RecordingNotifier notifier;
         auto &subscription = registry.get<SubscriptionController>();
-        ConnectionNotices notices(registry.get<ConnectSwitch>(), subscription, registry.get<Translations>(), notifier);
+        ConnectionNotices notices(registry.get<ConnectSwitch>(), registry.get<ConnectionKeeper>(), subscription, registry.get<Translations>(), notifier);
         QTRY_VERIFY(subscription.subscription()); // the start-up refresh
         QVERIFY(await(subscription.refreshSubscription()).ok()); // a connect's refresh
         QCOMPARE(notifier.shown.size(), told);

@@ -22,10 +22,27 @@ void ConnectSwitch::follow(const StatusEvent &event)
 {
     apply(event.status);
     const VpnStatus previous = std::exchange(m_reported, event.status);
-    if (event.status == VpnStatus::Connected && previous != VpnStatus::Connected)
+    const bool cameUp = event.status == VpnStatus::Connected && previous != VpnStatus::Connected;
+    const bool endedWithError = event.status == VpnStatus::Disconnected && event.error && !event.error->isEmpty();
+    using Kind = BringBackEnd::Kind;
+    if (m_bringingBack) {
+        if (cameUp)
+            endBringBack({Kind::Up, {}});
+        else if (endedWithError)
+            endBringBack({Kind::Failed, *event.error});
+    } else if (cameUp) {
         Q_EMIT connected(m_connection.tunnelServer());
-    else if (event.status == VpnStatus::Disconnected && event.error && !event.error->isEmpty())
+    } else if (endedWithError) {
         Q_EMIT dropped(*event.error);
+    }
+}
+
+void ConnectSwitch::endBringBack(BringBackEnd end)
+{
+    if (!m_bringingBack || m_bringBackEnd)
+        return;
+    m_bringBackEnd = std::move(end);
+    Q_EMIT bringBackEnded(QPrivateSignal());
 }
 
 void ConnectSwitch::apply(VpnStatus status)
@@ -43,14 +60,21 @@ void ConnectSwitch::apply(VpnStatus status)
 
 void ConnectSwitch::refreshStatus()
 {
-    readStatus();
+    showStatus();
 }
 
-QCoro::Task<> ConnectSwitch::readStatus()
+QCoro::Task<> ConnectSwitch::showStatus()
+{
+    if (const auto status = co_await readStatus())
+        apply(*status);
+}
+
+QCoro::Task<std::optional<VpnStatus>> ConnectSwitch::readStatus()
 {
     const auto status = co_await m_bridge.getStatus();
-    if (status.ok())
-        apply(status->status);
+    if (!status.ok())
+        co_return std::nullopt;
+    co_return status->status;
 }
 
 void ConnectSwitch::report(const QString &error, FailureReport reportTo)
@@ -71,6 +95,8 @@ void ConnectSwitch::press(ConnectState shown)
     } else {
         // The connected flag stays until the service reports the stop.
         setState(ConnectState::Disconnected);
+        endBringBack({BringBackEnd::Kind::Stopped, {}});
+        Q_EMIT stopRequested();
         m_connection.stopTunnel();
     }
 }
@@ -81,6 +107,21 @@ QCoro::Task<> ConnectSwitch::connectSelection()
     const auto connected = co_await connecting;
     if (!connected.ok())
         report(connected.error(), FailureReport::Announce);
+}
+
+QCoro::Task<ConnectSwitch::BringBackEnd> ConnectSwitch::bringBack(Address server, std::chrono::milliseconds limit)
+{
+    m_bringingBack = true;
+    m_bringBackEnd.reset();
+    auto switching = m_connection.reconnect(std::move(server));
+    const auto started = co_await switching;
+    if (!started.ok())
+        endBringBack({BringBackEnd::Kind::Failed, started.error()});
+    // The tunnel's own report comes after the service took the start, or came with its answer.
+    if (!m_bringBackEnd)
+        co_await m_tasks.signal(this, &ConnectSwitch::bringBackEnded, limit);
+    m_bringingBack = false;
+    co_return std::exchange(m_bringBackEnd, std::nullopt).value_or(BringBackEnd{BringBackEnd::Kind::TimedOut, {}});
 }
 
 QCoro::Task<Outcome<void>> ConnectSwitch::switchTo(Address server, FailureReport failureReport)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Outcome.h"
+#include "TaskScope.h"
 #include "api/Address.h"
 #include "tunnel/VpnStatus.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+
+#include <chrono>
 
 class ConnectionController;
 class VpnBridge;
@@ -41,8 +44,22 @@ public:
      * the service's events; the outcome is also given back to the caller.
      */
     QCoro::Task<Outcome<void>> switchTo(Address server, FailureReport report = FailureReport::Announce);
+    /** How a bring-back ended; `error` says why when it `Failed`. */
+    struct BringBackEnd
+    {
+        enum class Kind { Up, Failed, TimedOut, Stopped } kind;
+        QString error;
+    };
+    /**
+     * Brings the tunnel up to `server` again without telling anyone: neither `connected` nor
+     * `dropped` goes out, the caller tells the outcome. It ends once the tunnel is up, ends with
+     * an error, `limit` has passed, or the user pressed the switch to stop.
+     */
+    QCoro::Task<BringBackEnd> bringBack(Address server, std::chrono::milliseconds limit);
     /** Asks the tunnel service for its status and shows it. */
     void refreshStatus();
+    /** Asks the tunnel service for its status; none when it cannot be read. */
+    QCoro::Task<std::optional<VpnStatus>> readStatus();
 
 Q_SIGNALS:
     void stateChanged();
@@ -52,10 +69,14 @@ Q_SIGNALS:
     void dropped(const QString &error);
     /** A connect started here ended with `error` before the tunnel came up. */
     void failed(const QString &error);
+    /** The user asked for the tunnel to stop. */
+    void stopRequested();
+    void bringBackEnded(QPrivateSignal);
 
 private:
-    QCoro::Task<> readStatus();
+    QCoro::Task<> showStatus();
     QCoro::Task<> connectSelection();
+    void endBringBack(BringBackEnd end);
     void follow(const StatusEvent &event);
     void apply(VpnStatus status);
     void setState(ConnectState state);
@@ -67,4 +88,8 @@ private:
     bool m_connected = false;
     /** The status of the last event: a read of the status tells nothing new, so only events announce. */
     VpnStatus m_reported = VpnStatus::Disconnected;
+    /** Whether a bring-back runs, and how it ended once it has. */
+    bool m_bringingBack = false;
+    std::optional<BringBackEnd> m_bringBackEnd;
+    TaskScope m_tasks;
 };

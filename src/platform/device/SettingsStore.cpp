@@ -10,6 +10,7 @@
 namespace {
 const QString firstUseKey = QStringLiteral("isFirstUse");
 const QString systemProxyKey = QStringLiteral("system_proxy");
+const QString connectOnStartKey = QStringLiteral("connect_on_start");
 const QString plainTokenKey = QStringLiteral("token");
 const QString perAddressKey = QStringLiteral("per_address");
 const QString deviceUuidKey = QStringLiteral("device_uuid");
@@ -68,6 +69,16 @@ Outcome<bool> SettingsStore::systemProxyEnabled() const
 void SettingsStore::setSystemProxyEnabled(bool enabled)
 {
     writeValue(systemProxyKey, enabled);
+}
+
+Outcome<bool> SettingsStore::connectOnStart() const
+{
+    return readFlag(connectOnStartKey, false);
+}
+
+void SettingsStore::setConnectOnStart(bool enabled)
+{
+    writeValue(connectOnStartKey, enabled);
 }
 
 Outcome<std::optional<QString>> SettingsStore::readText(const QString &key) const

@@ -15,7 +15,7 @@ class SecureStore;
 /**
  * @brief Everything the client keeps between runs.
  *
- * Plain preferences ("isFirstUse", "system_proxy", "per_address", "device_uuid", "sub_config",
+ * Plain preferences ("isFirstUse", "system_proxy", "connect_on_start", "per_address", "device_uuid", "sub_config",
  * "favourite_servers", "recent_servers") live in the
  * user's preference file: reads come from memory, a write changes memory at once and reaches
  * the disk a moment later without anyone waiting. The session token is a secret and lives in
@@ -40,6 +40,10 @@ public:
     /** "system_proxy": whether connecting points the desktop's proxy settings at the tunnel; true when absent. */
     Outcome<bool> systemProxyEnabled() const;
     void setSystemProxyEnabled(bool enabled);
+
+    /** "connect_on_start": whether the client connects as soon as it starts; false when absent. */
+    Outcome<bool> connectOnStart() const;
+    void setConnectOnStart(bool enabled);
 
     /** "per_address": the saved selection's JSON text, none when nothing was saved. */
     Outcome<std::optional<QString>> perAddress() const;

@@ -514,6 +514,30 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>بقي أقل من 24 ساعة: @timeLeft</translation>
     </message>
+    <message id="tray_connect_on_start">
+        <source>Connect when Tarnwick VPN starts</source>
+        <translation>الاتصال عند بدء تشغيل Tarnwick VPN</translation>
+    </message>
+    <message id="notify_reconnected_title">
+        <source>Reconnected</source>
+        <translation>تمت إعادة الاتصال</translation>
+    </message>
+    <message id="notify_reconnected_after_wake">
+        <source>Reconnected after the computer woke up.</source>
+        <translation>تمت إعادة الاتصال بعد استيقاظ الحاسوب.</translation>
+    </message>
+    <message id="notify_reconnected_after_network">
+        <source>Reconnected after the network changed.</source>
+        <translation>تمت إعادة الاتصال بعد تغيّر الشبكة.</translation>
+    </message>
+    <message id="reconnect_failed">
+        <source>Could not reconnect: @error</source>
+        <translation>تعذّرت إعادة الاتصال: @error</translation>
+    </message>
+    <message id="reconnect_no_answer">
+        <source>the server did not answer in time.</source>
+        <translation>لم يستجب الخادم في الوقت المحدد.</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>توقفت خدمة النفق</translation>

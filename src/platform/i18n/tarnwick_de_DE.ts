@@ -514,6 +514,30 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Weniger als 24 Stunden übrig: @timeLeft</translation>
     </message>
+    <message id="tray_connect_on_start">
+        <source>Connect when Tarnwick VPN starts</source>
+        <translation>Beim Start von Tarnwick VPN verbinden</translation>
+    </message>
+    <message id="notify_reconnected_title">
+        <source>Reconnected</source>
+        <translation>Wieder verbunden</translation>
+    </message>
+    <message id="notify_reconnected_after_wake">
+        <source>Reconnected after the computer woke up.</source>
+        <translation>Nach dem Aufwachen des Computers wieder verbunden.</translation>
+    </message>
+    <message id="notify_reconnected_after_network">
+        <source>Reconnected after the network changed.</source>
+        <translation>Nach dem Netzwerkwechsel wieder verbunden.</translation>
+    </message>
+    <message id="reconnect_failed">
+        <source>Could not reconnect: @error</source>
+        <translation>Erneutes Verbinden fehlgeschlagen: @error</translation>
+    </message>
+    <message id="reconnect_no_answer">
+        <source>the server did not answer in time.</source>
+        <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>Tunneldienst beendet</translation>

@@ -514,6 +514,30 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Less than 24 hours left: @timeLeft</translation>
     </message>
+    <message id="tray_connect_on_start">
+        <source>Connect when Tarnwick VPN starts</source>
+        <translation>Connect when Tarnwick VPN starts</translation>
+    </message>
+    <message id="notify_reconnected_title">
+        <source>Reconnected</source>
+        <translation>Reconnected</translation>
+    </message>
+    <message id="notify_reconnected_after_wake">
+        <source>Reconnected after the computer woke up.</source>
+        <translation>Reconnected after the computer woke up.</translation>
+    </message>
+    <message id="notify_reconnected_after_network">
+        <source>Reconnected after the network changed.</source>
+        <translation>Reconnected after the network changed.</translation>
+    </message>
+    <message id="reconnect_failed">
+        <source>Could not reconnect: @error</source>
+        <translation>Could not reconnect: @error</translation>
+    </message>
+    <message id="reconnect_no_answer">
+        <source>the server did not answer in time.</source>
+        <translation>the server did not answer in time.</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>Tunnel service stopped</translation>

@@ -514,6 +514,30 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>Il reste moins de 24 heures : @timeLeft</translation>
     </message>
+    <message id="tray_connect_on_start">
+        <source>Connect when Tarnwick VPN starts</source>
+        <translation>Se connecter au démarrage de Tarnwick VPN</translation>
+    </message>
+    <message id="notify_reconnected_title">
+        <source>Reconnected</source>
+        <translation>Reconnecté</translation>
+    </message>
+    <message id="notify_reconnected_after_wake">
+        <source>Reconnected after the computer woke up.</source>
+        <translation>Reconnecté après la sortie de veille de l’ordinateur.</translation>
+    </message>
+    <message id="notify_reconnected_after_network">
+        <source>Reconnected after the network changed.</source>
+        <translation>Reconnecté après le changement de réseau.</translation>
+    </message>
+    <message id="reconnect_failed">
+        <source>Could not reconnect: @error</source>
+        <translation>Impossible de se reconnecter : @error</translation>
+    </message>
+    <message id="reconnect_no_answer">
+        <source>the server did not answer in time.</source>
+        <translation>le serveur n’a pas répondu à temps.</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>Service de tunnel arrêté</translation>

@@ -514,6 +514,30 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>残り24時間未満です: @timeLeft</translation>
     </message>
+    <message id="tray_connect_on_start">
+        <source>Connect when Tarnwick VPN starts</source>
+        <translation>Tarnwick VPN の起動時に接続</translation>
+    </message>
+    <message id="notify_reconnected_title">
+        <source>Reconnected</source>
+        <translation>再接続しました</translation>
+    </message>
+    <message id="notify_reconnected_after_wake">
+        <source>Reconnected after the computer woke up.</source>
+        <translation>コンピューターのスリープ解除後に再接続しました。</translation>
+    </message>
+    <message id="notify_reconnected_after_network">
+        <source>Reconnected after the network changed.</source>
+        <translation>ネットワークの変更後に再接続しました。</translation>
+    </message>
+    <message id="reconnect_failed">
+        <source>Could not reconnect: @error</source>
+        <translation>再接続できませんでした: @error</translation>
+    </message>
+    <message id="reconnect_no_answer">
+        <source>the server did not answer in time.</source>
+        <translation>サーバーが時間内に応答しませんでした。</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>トンネルサービスが停止しました</translation>

@@ -514,6 +514,30 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Less than 24 hours left: @timeLeft</source>
         <translation>24시간 미만 남았습니다: @timeLeft</translation>
     </message>
+    <message id="tray_connect_on_start">
+        <source>Connect when Tarnwick VPN starts</source>
+        <translation>Tarnwick VPN 시작 시 연결</translation>
+    </message>
+    <message id="notify_reconnected_title">
+        <source>Reconnected</source>
+        <translation>다시 연결됨</translation>
+    </message>
+    <message id="notify_reconnected_after_wake">
+        <source>Reconnected after the computer woke up.</source>
+        <translation>컴퓨터가 절전 모드에서 깨어난 후 다시 연결되었습니다.</translation>
+    </message>
+    <message id="notify_reconnected_after_network">
+        <source>Reconnected after the network changed.</source>
+        <translation>네트워크가 바뀐 후 다시 연결되었습니다.</translation>
+    </message>
+    <message id="reconnect_failed">
+        <source>Could not reconnect: @error</source>
+        <translation>다시 연결할 수 없습니다: @error</translation>
+    </message>
+    <message id="reconnect_no_answer">
+        <source>the server did not answer in time.</source>
+        <translation>서버가 제시간에 응답하지 않았습니다.</translation>
+    </message>
     <message id="tunnel_service_stopped">
         <source>Tunnel service stopped</source>
         <translation>터널 서비스가 중지되었습니다</translation>

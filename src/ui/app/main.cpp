@@ -8,6 +8,7 @@
 #include "desktop/DesktopPresence.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/TrayIcon.h"
+#include "connection/ConnectionKeeper.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     QObject::connect(&desktop.tray(), &TrayIcon::openRequested, &mainWindow, &MainWindow::bringToFront);
     QObject::connect(&desktop.tray(), &TrayIcon::quitRequested, &mainWindow, &MainWindow::close);
     mainWindow.show();
+    registry.get<ConnectionKeeper>().connectAtStart();
 
     const int exitCode = QApplication::exec();
     registry.clear();

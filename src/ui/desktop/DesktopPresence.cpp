@@ -5,6 +5,7 @@
 #include "TrayIcon.h"
 #include "account/SubscriptionController.h"
 #include "connection/ConnectSwitch.h"
+#include "connection/ConnectionKeeper.h"
 #include "Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
@@ -19,6 +20,7 @@
 #endif
 #ifdef Q_OS_LINUX
 #include "FreedesktopNotifier.h"
+#include "LinuxWakeEvents.h"
 #else
 #include "TrayBalloonNotifier.h"
 #endif
@@ -44,6 +46,15 @@ std::unique_ptr<Notifier> platformNotifier(TrayIcon &tray)
 #endif
 }
 
+std::unique_ptr<WakeEvents> platformWakeEvents()
+{
+#ifdef Q_OS_LINUX
+    return std::make_unique<LinuxWakeEvents>();
+#else
+    return std::make_unique<WakeEvents>();
+#endif
+}
+
 } // namespace
 
 DesktopPresence::DesktopPresence(Registry &registry, QObject *parent) : QObject(parent), m_launchAtLogin(platformLaunchAtLogin())
@@ -53,8 +64,12 @@ DesktopPresence::DesktopPresence(Registry &registry, QObject *parent) : QObject(
     m_tray = std::make_unique<TrayIcon>(registry.get<ConnectSwitch>(), selection, translations, *m_launchAtLogin,
                                         registry.get<SettingsStore>());
     m_notifier = platformNotifier(*m_tray);
-    m_notices = std::make_unique<ConnectionNotices>(registry.get<ConnectSwitch>(), registry.get<SubscriptionController>(),
+    auto &keeper = registry.get<ConnectionKeeper>();
+    m_notices = std::make_unique<ConnectionNotices>(registry.get<ConnectSwitch>(), keeper, registry.get<SubscriptionController>(),
                                                     translations, *m_notifier);
+    m_wakeEvents = platformWakeEvents();
+    connect(m_wakeEvents.get(), &WakeEvents::resumed, &keeper, [&keeper] { keeper.check(ConnectionKeeper::Cause::Wake); });
+    connect(m_wakeEvents.get(), &WakeEvents::networkChanged, &keeper, [&keeper] { keeper.check(ConnectionKeeper::Cause::NetworkChange); });
     connect(m_tray.get(), &TrayIcon::failed, this, [this](const QString &message) { m_notifier->notify(DesktopEntry::name, message); });
     // The tray shows the tunnel's real state from the start, before any screen asks.
     registry.get<ConnectSwitch>().refreshStatus();

@@ -35,6 +35,9 @@ TrayIcon::TrayIcon(ConnectSwitch &connectSwitch, const SelectedServerController 
     m_launch = addAction("trayLaunchAtLogin");
     m_launch->setCheckable(true);
     m_launch->setChecked(m_launchAtLogin.isEnabled());
+    m_connectOnStart = addAction("trayConnectOnStart");
+    m_connectOnStart->setCheckable(true);
+    m_connectOnStart->setChecked(m_settings.connectOnStart().value_or(false));
     m_systemProxy = addAction("traySystemProxy");
     m_systemProxy->setCheckable(true);
     m_systemProxy->setChecked(m_settings.systemProxyEnabled().value_or(true));
@@ -44,6 +47,7 @@ TrayIcon::TrayIcon(ConnectSwitch &connectSwitch, const SelectedServerController 
     connect(m_connect, &QAction::triggered, this, [this] { m_switch.press(m_switch.state()); });
     connect(m_open, &QAction::triggered, this, &TrayIcon::openRequested);
     connect(m_launch, &QAction::triggered, this, &TrayIcon::setLaunchAtLogin);
+    connect(m_connectOnStart, &QAction::triggered, this, [this](bool enabled) { m_settings.setConnectOnStart(enabled); });
     // Taken at the next connect, as the tunnel service applies it when the tunnel comes up.
     connect(m_systemProxy, &QAction::triggered, this, [this](bool enabled) { m_settings.setSystemProxyEnabled(enabled); });
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
@@ -99,6 +103,7 @@ void TrayIcon::retranslate()
 {
     m_open->setText(translate("tray_open"));
     m_launch->setText(translate("tray_launch_at_login"));
+    m_connectOnStart->setText(translate("tray_connect_on_start"));
     m_systemProxy->setText(translate("tray_system_proxy"));
     m_quit->setText(translate("tray_quit"));
     showState();

@@ -60,6 +60,7 @@ private:
     QAction *m_location = nullptr;
     QAction *m_open = nullptr;
     QAction *m_launch = nullptr;
+    QAction *m_connectOnStart = nullptr;
     QAction *m_systemProxy = nullptr;
     QAction *m_quit = nullptr;
     int m_trayLooks = 0;

@@ -4,6 +4,7 @@
 #include "account/SubscriptionController.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
+#include "connection/ConnectionKeeper.h"
 #include "navigation/LocationPick.h"
 #include "navigation/Navigator.h"
 #include "servers/SelectedServerController.h"
@@ -24,9 +25,11 @@ MainScreenLogic::MainScreenLogic(QObject *parent)
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainScreenLogic::locationNameChanged);
     connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainScreenLogic::connectStateChanged);
     connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainScreenLogic::systemProxyHintRequested);
-    // A failed connect and a drop show their error over whatever screen is on top.
+    // A failed connect, a drop and a tunnel that could not be brought back show their error
+    // over whatever screen is on top.
     connect(&m_switch, &ConnectSwitch::failed, this, &MainScreenLogic::showError);
     connect(&m_switch, &ConnectSwitch::dropped, this, &MainScreenLogic::showError);
+    connect(&Registry::instance().get<ConnectionKeeper>(), &ConnectionKeeper::gaveUp, this, &MainScreenLogic::showError);
     m_switch.refreshStatus();
 }
 
