@@ -20,7 +20,7 @@ void ConnectSwitch::setState(ConnectState state)
 
 void ConnectSwitch::follow(const StatusEvent &event)
 {
-    apply(event.status);
+    apply(event);
     const VpnStatus previous = std::exchange(m_reported, event.status);
     if (event.status == VpnStatus::Connected && previous != VpnStatus::Connected)
         Q_EMIT connected(m_connection.tunnelServer());
@@ -28,9 +28,11 @@ void ConnectSwitch::follow(const StatusEvent &event)
         Q_EMIT dropped(*event.error);
 }
 
-void ConnectSwitch::apply(VpnStatus status)
+void ConnectSwitch::apply(const StatusEvent &event)
 {
+    const VpnStatus status = event.status;
     const bool connected = status == VpnStatus::Connected;
+    m_systemProxySet = connected ? event.systemProxy : std::nullopt;
     // ConnectState and VpnStatus name the same three states in the same order.
     const ConnectState state = ConnectState(int(status));
     if (connected == m_connected && state == m_state)
@@ -50,7 +52,7 @@ QCoro::Task<> ConnectSwitch::readStatus()
 {
     const auto status = co_await m_bridge.getStatus();
     if (status.ok())
-        apply(status->status);
+        apply(status.value());
 }
 
 void ConnectSwitch::report(const QString &error, FailureReport reportTo)

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <optional>
+
 class ConnectionController;
 class VpnBridge;
 
@@ -33,6 +35,8 @@ public:
     ConnectState state() const { return m_state; }
     /** The last status applied was connected. */
     bool isConnected() const { return m_connected; }
+    /** While connected: whether the tunnel service reports the desktop's proxy settings pointed at the tunnel; none when it did not say. */
+    std::optional<bool> systemProxySet() const { return m_systemProxySet; }
 
     /** Pressed while it showed `shown`: connects from disconnected (the selection, FAST included), otherwise disconnects. */
     void press(ConnectState shown);
@@ -57,7 +61,7 @@ private:
     QCoro::Task<> readStatus();
     QCoro::Task<> connectSelection();
     void follow(const StatusEvent &event);
-    void apply(VpnStatus status);
+    void apply(const StatusEvent &event);
     void setState(ConnectState state);
     void report(const QString &error, FailureReport reportTo);
 
@@ -65,6 +69,7 @@ private:
     ConnectionController &m_connection;
     ConnectState m_state = ConnectState::Disconnected;
     bool m_connected = false;
+    std::optional<bool> m_systemProxySet;
     /** The status of the last event: a read of the status tells nothing new, so only events announce. */
     VpnStatus m_reported = VpnStatus::Disconnected;
 };
