@@ -4,6 +4,7 @@
 #include "Profile.h"
 #include "support/Await.h"
 #include "TunnelConfig.h"
+#include "diagnostics/LogRecorder.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
@@ -53,7 +54,8 @@ QStringList linesOf(const QByteArray &output)
 /**
  * No secret in any log: a whole session with known values (sign-in with the code from the
  * sandbox's outbox, a tunnel with traffic, disconnect, sign-out), then every line that the
- * client library, the tunnel service and the sandbox printed is searched for the secrets.
+ * client library printed (to the console and into its log file), the tunnel service and the
+ * sandbox printed is searched for the secrets.
  */
 class TestNoSecretsInLogs : public QObject
 {
@@ -69,17 +71,21 @@ private:
     QList<Secret> m_secrets;
     QByteArray m_serviceOutput;
 
-    /** Everything printed so far by the client library, the tunnel service and the sandbox. */
+    QString logFolder() const { return m_dir.filePath(QStringLiteral("state/Tarnwick")); }
+
+    /** Everything printed so far by the client library (console and log file), the tunnel service and the sandbox. */
     QStringList allLines()
     {
         m_serviceOutput += m_service.readAll();
-        return capturedLines + linesOf(m_serviceOutput) + linesOf(m_sandbox.output());
+        return capturedLines + RotatingLogFile::lastLines(logFolder(), 100000) + linesOf(m_serviceOutput)
+            + linesOf(m_sandbox.output());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         previousHandler = qInstallMessageHandler(captureMessage);
+        QVERIFY(LogRecorder::start(logFolder()));
         // Every line counts, the debug lines that support would turn on included.
         const QString everything = QStringLiteral("tarnwick.*.debug=true");
         QLoggingCategory::setFilterRules(everything);
@@ -99,6 +105,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        LogRecorder::stop();
         qInstallMessageHandler(previousHandler);
         QLoggingCategory::setFilterRules(QString());
         m_service.kill();
@@ -153,9 +160,9 @@ private Q_SLOTS:
         const QStringList leaks = leaksIn(lines, m_secrets);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u'\n')));
 
-        // The control: a token logged through the same capture is found.
+        // The control: a token logged through the same capture is found, on the console and in the file.
         qInfo().noquote() << "control line with" << login->token;
-        QCOMPARE(leaksIn(allLines(), m_secrets).size(), 1);
+        QCOMPARE(leaksIn(allLines(), m_secrets).size(), 2);
     }
 };
 

@@ -176,6 +176,20 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
     }
     {
         ClientFixture client(locale);
+        QQuickWindow *window = openOver(client, Navigator::Screen::UserCenter);
+        waitUntil([&] { return client.click(QStringLiteral("copyDiagnosticsButton")); }, "copyDiagnosticsButton");
+        waitUntil([&] { return client.item(QStringLiteral("toastBar")) != nullptr; }, "toastBar");
+        save(window, prefix + "usercenter-diagnostics-copied.png");
+    }
+    {
+        ClientFixture client(locale);
+        QQuickWindow *window = openOver(client, Navigator::Screen::UserCenter);
+        client.click(QStringLiteral("mailButton"));
+        waitUntil([&] { return client.item(QStringLiteral("secondButton")) != nullptr; }, "the diagnostics question");
+        save(window, prefix + "feedback-diagnostics.png");
+    }
+    {
+        ClientFixture client(locale);
         QQuickWindow *window = openOver(client, Navigator::Screen::Subscription);
         save(window, prefix + "subscription.png");
         client.click(QStringLiteral("noticeButton"));

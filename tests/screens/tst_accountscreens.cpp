@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 
@@ -100,11 +101,50 @@ private Q_SLOTS:
         // The footer's links and the mail icon hand their addresses to the system.
         QVERIFY(client.click("termsLink"));
         QVERIFY(client.click("privacyLink"));
-        QVERIFY(client.click("mailButton"));
-        QTRY_COMPARE(client.urlOpener().opened.size(), 3);
+        QTRY_COMPARE(client.urlOpener().opened.size(), 2);
         QVERIFY(client.urlOpener().opened[0].first.toString().endsWith("terms-of-service.html"));
         QVERIFY(client.urlOpener().opened[1].first.toString().endsWith("privacy-policy.html"));
-        QCOMPARE(client.urlOpener().opened[2].first.scheme(), QStringLiteral("mailto"));
+    }
+
+    void theFeedbackMailTakesTheDiagnosticsOnlyWhenAsked()
+    {
+        ClientFixture client;
+        openOver(client, Navigator::Screen::UserCenter);
+        QTRY_VERIFY(client.item("mailButton"));
+        const auto mailBody = [&client](int index) {
+            return QUrlQuery(client.urlOpener().opened[index].first).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        };
+        // The plain mail is the first choice.
+        QVERIFY(client.click("mailButton"));
+        QTRY_VERIFY(client.item("firstButton"));
+        QCOMPARE(client.text("firstButton"), QStringLiteral("Mail only"));
+        QCOMPARE(client.text("secondButton"), QStringLiteral("Include"));
+        QVERIFY(client.click("firstButton"));
+        QTRY_COMPARE(client.urlOpener().opened.size(), 1);
+        QCOMPARE(client.urlOpener().opened[0].first.scheme(), QStringLiteral("mailto"));
+        QVERIFY(!mailBody(0).contains(QStringLiteral("diagnostics")));
+
+        QTRY_VERIFY(!client.item("firstButton"));
+        QVERIFY(client.click("mailButton"));
+        QTRY_VERIFY(client.item("secondButton"));
+        QVERIFY(client.click("secondButton"));
+        QTRY_COMPARE(client.urlOpener().opened.size(), 2);
+        QVERIFY(mailBody(1).contains(QStringLiteral("Tarnwick VPN diagnostics\nApp version: ")));
+    }
+
+    void copyDiagnosticsCopiesTheReportAndSaysSo()
+    {
+        ClientFixture client;
+        openOver(client, Navigator::Screen::UserCenter);
+        QGuiApplication::clipboard()->clear();
+        QTRY_VERIFY(client.item("copyDiagnosticsButton"));
+        QCOMPARE(client.text("copyDiagnosticsButton"), QStringLiteral("Copy diagnostics"));
+        QVERIFY(client.click("copyDiagnosticsButton"));
+        QTRY_COMPARE(client.text("toastText"), QStringLiteral("Diagnostics copied to the clipboard"));
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QStringLiteral("Tarnwick VPN diagnostics\n")), qPrintable(copied));
+        QVERIFY(copied.contains(QStringLiteral("\nTunnel: disconnected")));
+        QVERIFY(copied.contains(QStringLiteral("\nSystem proxy: preference on; set by the tunnel service: not reported\n")));
     }
 
     void deletingWhileSignedOutIsRefusedAfterTheConfirmation()

@@ -20,7 +20,7 @@ void ConnectSwitch::setState(ConnectState state)
 
 void ConnectSwitch::follow(const StatusEvent &event)
 {
-    apply(event.status);
+    apply(event);
     const VpnStatus previous = std::exchange(m_reported, event.status);
     const bool cameUp = event.status == VpnStatus::Connected && previous != VpnStatus::Connected;
     const bool endedWithError = event.status == VpnStatus::Disconnected && event.error && !event.error->isEmpty();
@@ -45,9 +45,11 @@ void ConnectSwitch::endBringBack(BringBackEnd end)
     Q_EMIT bringBackEnded(QPrivateSignal());
 }
 
-void ConnectSwitch::apply(VpnStatus status)
+void ConnectSwitch::apply(const StatusEvent &event)
 {
+    const VpnStatus status = event.status;
     const bool connected = status == VpnStatus::Connected;
+    m_systemProxySet = connected ? event.systemProxy : std::nullopt;
     // ConnectState and VpnStatus name the same three states in the same order.
     const ConnectState state = ConnectState(int(status));
     if (connected == m_connected && state == m_state)
@@ -69,12 +71,12 @@ QCoro::Task<> ConnectSwitch::showStatus()
         apply(*status);
 }
 
-QCoro::Task<std::optional<VpnStatus>> ConnectSwitch::readStatus()
+QCoro::Task<std::optional<StatusEvent>> ConnectSwitch::readStatus()
 {
     const auto status = co_await m_bridge.getStatus();
     if (!status.ok())
         co_return std::nullopt;
-    co_return status->status;
+    co_return status.value();
 }
 
 void ConnectSwitch::report(const QString &error, FailureReport reportTo)

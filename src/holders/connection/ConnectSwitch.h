@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 
 class ConnectionController;
 class VpnBridge;
@@ -36,6 +37,8 @@ public:
     ConnectState state() const { return m_state; }
     /** The last status applied was connected. */
     bool isConnected() const { return m_connected; }
+    /** While connected: whether the tunnel service reports the desktop's proxy settings pointed at the tunnel; none when it did not say. */
+    std::optional<bool> systemProxySet() const { return m_systemProxySet; }
 
     /** Pressed while it showed `shown`: connects from disconnected (the selection, FAST included), otherwise disconnects. */
     void press(ConnectState shown);
@@ -59,7 +62,7 @@ public:
     /** Asks the tunnel service for its status and shows it. */
     void refreshStatus();
     /** Asks the tunnel service for its status; none when it cannot be read. */
-    QCoro::Task<std::optional<VpnStatus>> readStatus();
+    QCoro::Task<std::optional<StatusEvent>> readStatus();
 
 Q_SIGNALS:
     void stateChanged();
@@ -78,7 +81,7 @@ private:
     QCoro::Task<> connectSelection();
     void endBringBack(BringBackEnd end);
     void follow(const StatusEvent &event);
-    void apply(VpnStatus status);
+    void apply(const StatusEvent &event);
     void setState(ConnectState state);
     void report(const QString &error, FailureReport reportTo);
 
@@ -86,6 +89,7 @@ private:
     ConnectionController &m_connection;
     ConnectState m_state = ConnectState::Disconnected;
     bool m_connected = false;
+    std::optional<bool> m_systemProxySet;
     /** The status of the last event: a read of the status tells nothing new, so only events announce. */
     VpnStatus m_reported = VpnStatus::Disconnected;
     /** Whether a bring-back runs, and how it ended once it has. */

@@ -92,6 +92,7 @@ QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
     const TunnelConfig config = TunnelConfig::signedFor(address.ip, address.port, identifier.value());
     // Known before the service answers: its status events may come ahead of the answer.
     m_startedAddress = address;
+    m_configurationSecrets = {config.code, config.sign};
     const StartResult started = co_await m_bridge.start(config.toText(), m_settings.systemProxyEnabled().value_or(true));
     if (started.started)
         co_return Outcome<void>();
@@ -103,6 +104,11 @@ QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
 Address ConnectionController::tunnelServer() const
 {
     return m_startedAddress.value_or(m_selection.selected());
+}
+
+QStringList ConnectionController::configurationSecrets() const
+{
+    return m_configurationSecrets;
 }
 
 void ConnectionController::stopTunnel()

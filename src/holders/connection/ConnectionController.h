@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -50,6 +51,8 @@ public:
      * resolved; the selection when this run has started none (a tunnel left running before).
      */
     Address tunnelServer() const;
+    /** The code and sign of the last configuration this run handed to the service, so that a report can blank them. */
+    QStringList configurationSecrets() const;
 
 Q_SIGNALS:
     /**
@@ -70,6 +73,7 @@ private:
     const Translations &m_translations;
     const SettingsStore &m_settings;
     std::optional<Address> m_startedAddress;
+    QStringList m_configurationSecrets;
     bool m_systemProxyHintShown = false;
     TaskScope m_tasks;
 };

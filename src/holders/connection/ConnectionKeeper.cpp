@@ -27,7 +27,7 @@ QCoro::Task<> ConnectionKeeper::connectIfDown()
 {
     const auto status = co_await m_tasks(m_switch.readStatus());
     // A tunnel left running by the last session is kept as it is.
-    if (status == VpnStatus::Disconnected && m_switch.state() == ConnectState::Disconnected)
+    if (status && status->status == VpnStatus::Disconnected && m_switch.state() == ConnectState::Disconnected)
         m_switch.press(ConnectState::Disconnected);
 }
 
@@ -45,7 +45,7 @@ QCoro::Task<> ConnectionKeeper::bringBack(Cause cause)
     if (superseded(generation))
         co_return;
     const auto status = co_await m_tasks(m_switch.readStatus());
-    if (superseded(generation) || status != VpnStatus::Disconnected)
+    if (superseded(generation) || !status || status->status != VpnStatus::Disconnected)
         co_return;
 
     qCInfo(lcTunnel) << "The tunnel went away" << (cause == Cause::Wake ? "during sleep" : "with the network") << "- bringing it back";

@@ -449,6 +449,34 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Send Feedback</source>
         <translation>إرسال الملاحظات</translation>
     </message>
+    <message id="user_center_copy_diagnostics">
+        <source>Copy diagnostics</source>
+        <translation>نسخ بيانات التشخيص</translation>
+    </message>
+    <message id="user_center_copy_diagnostics_tips">
+        <source>A short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>تقرير قصير لفريق الدعم: الإصدارات وحالة النفق وآخر أسطر السجل، دون الرموز المميزة والرموز وعنوان بريدك الإلكتروني.</translation>
+    </message>
+    <message id="user_center_diagnostics_copied">
+        <source>Diagnostics copied to the clipboard</source>
+        <translation>نُسخت بيانات التشخيص إلى الحافظة</translation>
+    </message>
+    <message id="feedback_diagnostics_title">
+        <source>Include diagnostics?</source>
+        <translation>تضمين بيانات التشخيص؟</translation>
+    </message>
+    <message id="feedback_diagnostics_tips">
+        <source>The mail can carry a short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>يمكن أن تحمل الرسالة تقريرًا قصيرًا لفريق الدعم: الإصدارات وحالة النفق وآخر أسطر السجل، دون الرموز المميزة والرموز وعنوان بريدك الإلكتروني.</translation>
+    </message>
+    <message id="feedback_without_diagnostics">
+        <source>Mail only</source>
+        <translation>الرسالة فقط</translation>
+    </message>
+    <message id="feedback_with_diagnostics">
+        <source>Include</source>
+        <translation>تضمين</translation>
+    </message>
     <message id="system_proxy_manual_title">
         <source>Point your applications at Tarnwick VPN</source>
         <translation>وجّه تطبيقاتك عبر Tarnwick VPN</translation>

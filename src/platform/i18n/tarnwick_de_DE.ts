@@ -449,6 +449,34 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
         <source>Send Feedback</source>
         <translation>Feedback senden</translation>
     </message>
+    <message id="user_center_copy_diagnostics">
+        <source>Copy diagnostics</source>
+        <translation>Diagnose kopieren</translation>
+    </message>
+    <message id="user_center_copy_diagnostics_tips">
+        <source>A short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>Ein kurzer Bericht für den Support: Versionen, Zustand des Tunnels und die letzten Protokollzeilen, ohne Tokens, Codes und E-Mail-Adresse.</translation>
+    </message>
+    <message id="user_center_diagnostics_copied">
+        <source>Diagnostics copied to the clipboard</source>
+        <translation>Diagnose in die Zwischenablage kopiert</translation>
+    </message>
+    <message id="feedback_diagnostics_title">
+        <source>Include diagnostics?</source>
+        <translation>Diagnose beifügen?</translation>
+    </message>
+    <message id="feedback_diagnostics_tips">
+        <source>The mail can carry a short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>Die Mail kann einen kurzen Bericht für den Support enthalten: Versionen, Zustand des Tunnels und die letzten Protokollzeilen, ohne Tokens, Codes und E-Mail-Adresse.</translation>
+    </message>
+    <message id="feedback_without_diagnostics">
+        <source>Mail only</source>
+        <translation>Nur die Mail</translation>
+    </message>
+    <message id="feedback_with_diagnostics">
+        <source>Include</source>
+        <translation>Beifügen</translation>
+    </message>
     <message id="system_proxy_manual_title">
         <source>Point your applications at Tarnwick VPN</source>
         <translation>Anwendungen über Tarnwick VPN leiten</translation>

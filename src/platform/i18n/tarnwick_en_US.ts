@@ -449,6 +449,34 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Send Feedback</source>
         <translation>Send Feedback</translation>
     </message>
+    <message id="user_center_copy_diagnostics">
+        <source>Copy diagnostics</source>
+        <translation>Copy diagnostics</translation>
+    </message>
+    <message id="user_center_copy_diagnostics_tips">
+        <source>A short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>A short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</translation>
+    </message>
+    <message id="user_center_diagnostics_copied">
+        <source>Diagnostics copied to the clipboard</source>
+        <translation>Diagnostics copied to the clipboard</translation>
+    </message>
+    <message id="feedback_diagnostics_title">
+        <source>Include diagnostics?</source>
+        <translation>Include diagnostics?</translation>
+    </message>
+    <message id="feedback_diagnostics_tips">
+        <source>The mail can carry a short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>The mail can carry a short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</translation>
+    </message>
+    <message id="feedback_without_diagnostics">
+        <source>Mail only</source>
+        <translation>Mail only</translation>
+    </message>
+    <message id="feedback_with_diagnostics">
+        <source>Include</source>
+        <translation>Include</translation>
+    </message>
     <message id="system_proxy_manual_title">
         <source>Point your applications at Tarnwick VPN</source>
         <translation>Point your applications at Tarnwick VPN</translation>

@@ -449,6 +449,34 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
         <source>Send Feedback</source>
         <translation>Envoyer le commentaire</translation>
     </message>
+    <message id="user_center_copy_diagnostics">
+        <source>Copy diagnostics</source>
+        <translation>Copier le diagnostic</translation>
+    </message>
+    <message id="user_center_copy_diagnostics_tips">
+        <source>A short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>Un court rapport pour l'assistance : versions, état du tunnel et dernières lignes du journal, sans jetons, codes ni adresse e-mail.</translation>
+    </message>
+    <message id="user_center_diagnostics_copied">
+        <source>Diagnostics copied to the clipboard</source>
+        <translation>Diagnostic copié dans le presse-papiers</translation>
+    </message>
+    <message id="feedback_diagnostics_title">
+        <source>Include diagnostics?</source>
+        <translation>Joindre le diagnostic ?</translation>
+    </message>
+    <message id="feedback_diagnostics_tips">
+        <source>The mail can carry a short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>Le message peut contenir un court rapport pour l'assistance : versions, état du tunnel et dernières lignes du journal, sans jetons, codes ni adresse e-mail.</translation>
+    </message>
+    <message id="feedback_without_diagnostics">
+        <source>Mail only</source>
+        <translation>Message seul</translation>
+    </message>
+    <message id="feedback_with_diagnostics">
+        <source>Include</source>
+        <translation>Joindre</translation>
+    </message>
     <message id="system_proxy_manual_title">
         <source>Point your applications at Tarnwick VPN</source>
         <translation>Dirigez vos applications vers Tarnwick VPN</translation>

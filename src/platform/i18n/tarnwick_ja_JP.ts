@@ -449,6 +449,34 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Send Feedback</source>
         <translation>フィードバックを送信</translation>
     </message>
+    <message id="user_center_copy_diagnostics">
+        <source>Copy diagnostics</source>
+        <translation>診断情報をコピー</translation>
+    </message>
+    <message id="user_center_copy_diagnostics_tips">
+        <source>A short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>サポート向けの短いレポート：バージョン、トンネルの状態、最新のログ行。トークン、コード、メールアドレスは除かれます。</translation>
+    </message>
+    <message id="user_center_diagnostics_copied">
+        <source>Diagnostics copied to the clipboard</source>
+        <translation>診断情報をクリップボードにコピーしました</translation>
+    </message>
+    <message id="feedback_diagnostics_title">
+        <source>Include diagnostics?</source>
+        <translation>診断情報を含めますか？</translation>
+    </message>
+    <message id="feedback_diagnostics_tips">
+        <source>The mail can carry a short report for support: versions, the tunnel's state and the latest log lines, with tokens, codes and your email address removed.</source>
+        <translation>メールにサポート向けの短いレポートを含められます：バージョン、トンネルの状態、最新のログ行。トークン、コード、メールアドレスは除かれます。</translation>
+    </message>
+    <message id="feedback_without_diagnostics">
+        <source>Mail only</source>
+        <translation>メールのみ</translation>
+    </message>
+    <message id="feedback_with_diagnostics">
+        <source>Include</source>
+        <translation>含める</translation>
+    </message>
     <message id="system_proxy_manual_title">
         <source>Point your applications at Tarnwick VPN</source>
         <translation>アプリを Tarnwick VPN 経由にする</translation>

@@ -44,20 +44,27 @@ void Links::openPrivacyPageWithoutAsking()
     m_opener.open(m_profile.privacyPage(), UrlOpener::Mode::ExternalApplication);
 }
 
-QCoro::Task<QUrl> Links::feedbackMailAddress()
+QCoro::Task<QUrl> Links::feedbackMailAddress(std::optional<DiagnosticsReport> report)
 {
     const auto identifier = co_await m_devices.deviceIdentifier();
     const QString subject = encodeComponent(m_translations.translate(QStringLiteral("feedback_subject")));
-    const QString body = encodeComponent(m_translations.translateWith(
+    QString body = m_translations.translateWith(
         QStringLiteral("feedback_body"),
-        {{QStringLiteral("deviceId"), identifier.value_or(QString())}, {QStringLiteral("version"), m_version}}));
-    co_return QUrl(QStringLiteral("mailto:%1?subject=%2&body=%3").arg(m_profile.supportMailbox, subject, body),
+        {{QStringLiteral("deviceId"), identifier.value_or(QString())}, {QStringLiteral("version"), m_version}});
+    if (report) {
+        // Room below the request for the user's own words.
+        const QString above = body + QStringLiteral("\n\n\n");
+        const auto fits = [&above](const QString &text) { return encodeComponent(above + text).size() <= maxEncodedBody; };
+        body = above + report->fittedTo(fits).toText();
+    }
+    co_return QUrl(QStringLiteral("mailto:%1?subject=%2&body=%3").arg(m_profile.supportMailbox, subject, encodeComponent(body)),
                    QUrl::StrictMode);
 }
 
-QCoro::Task<> Links::sendFeedback()
+QCoro::Task<> Links::sendFeedback(std::optional<DiagnosticsReport> report)
 {
-    const QUrl mail = co_await feedbackMailAddress();
+    auto addressing = feedbackMailAddress(std::move(report));
+    const QUrl mail = co_await addressing;
     if (co_await m_opener.canOpen(mail))
         co_await m_opener.open(mail, UrlOpener::Mode::PlatformDefault);
     else

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "diagnostics/DiagnosticsReport.h"
+
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class DeviceIdentifierManager;
 class Translations;
@@ -33,13 +36,19 @@ public:
     Q_INVOKABLE void openPrivacyPageWithoutAsking();
     Q_INVOKABLE QCoro::QmlTask sendFeedbackMail();
 
-    /** The "mailto:" address of the feedback mail. */
-    QCoro::Task<QUrl> feedbackMailAddress();
+    /**
+     * The "mailto:" address of the feedback mail; a report goes below the body's text, its
+     * oldest log lines left out as needed to keep the encoded body within `maxEncodedBody`.
+     */
+    QCoro::Task<QUrl> feedbackMailAddress(std::optional<DiagnosticsReport> report = std::nullopt);
     /** Percent-encodes as a URI component: everything but letters, digits and - _ . ! ~ * ' ( ). */
     static QString encodeComponent(const QString &text);
 
     QCoro::Task<> openPage(QUrl page);
-    QCoro::Task<> sendFeedback();
+    QCoro::Task<> sendFeedback(std::optional<DiagnosticsReport> report = std::nullopt);
+
+    /** Mail programs and the systems between them cut long "mailto:" addresses; this keeps well below. */
+    static constexpr qsizetype maxEncodedBody = 1800;
 
 private:
     const Profile &m_profile;

@@ -18,6 +18,7 @@
 #include "links/Links.h"
 #include "links/UrlOpener.h"
 #include "navigation/Navigator.h"
+#include "reports/DiagnosticsCollector.h"
 #include "servers/ProcessPingRunner.h"
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
@@ -78,6 +79,8 @@ void registerClient(Registry &registry, PlatformParts parts)
         std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
     auto &connectSwitch = registry.add(std::make_unique<ConnectSwitch>(bridge, connection));
     registry.add(std::make_unique<ConnectionKeeper>(connectSwitch, settings, translations));
+    registry.add(std::make_unique<DiagnosticsCollector>(registry.get<AccountController>(), connectSwitch, connection,
+                                                        settings, devices, parts.version));
     auto &shortlist = registry.add(std::make_unique<ServerShortlist>(settings));
     QObject::connect(&connectSwitch, &ConnectSwitch::connected, &shortlist, &ServerShortlist::recordConnected);
     registry.add(std::make_unique<AssistantController>(servers, connectSwitch, navigator, translations, urlOpener,

@@ -9,6 +9,7 @@
 #include "desktop/SingleInstance.h"
 #include "desktop/TrayIcon.h"
 #include "connection/ConnectionKeeper.h"
+#include "diagnostics/LogRecorder.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
     case SingleInstance::Claim::First:
         break;
     }
+    // Only the client that stays keeps the log: a second start would write over its rotation.
+    LogRecorder::start(LogRecorder::defaultFolder());
 
     // Drawn by the processor, the decorations move at a pace that looks the same for far less work.
     PacedAnimationDriver pacedAnimations(std::chrono::milliseconds(1000 / 30));

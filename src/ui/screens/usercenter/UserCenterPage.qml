@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tarnwick
 
-// The account on this device: its card, the devices that share it, sign-in or sign-out, and
-// the legal links with account deletion. Every section follows the account holder by itself.
+// The account on this device: its card, the devices that share it, sign-in or sign-out, help
+// for support, and the legal links with account deletion. Every section follows the account holder by itself.
 Rectangle {
     id: page
 
@@ -41,7 +41,7 @@ Rectangle {
             sourceSize: Qt.size(60, 60)
             PressArea {
                 name: qsTrId("feedback_send")
-                onActivated: Links.sendFeedbackMail()
+                onActivated: userCenter.sendFeedback()
             }
         }
     }
@@ -81,6 +81,22 @@ Rectangle {
                         name: parent.text
                         onActivated: userCenter.signedIn ? userCenter.signOut() : userCenter.signIn()
                     }
+                }
+            }
+
+            // For support: the report (versions, the tunnel, the newest log lines, every secret
+            // blanked) to the clipboard.
+            Text {
+                objectName: "copyDiagnosticsButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTrId("user_center_copy_diagnostics")
+                color: Theme.primary
+                font.pixelSize: Theme.messageSize
+                PressArea {
+                    anchors.margins: -8
+                    name: parent.text
+                    description: qsTrId("user_center_copy_diagnostics_tips")
+                    onActivated: userCenter.copyDiagnostics()
                 }
             }
 

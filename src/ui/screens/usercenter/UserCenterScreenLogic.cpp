@@ -4,9 +4,13 @@
 #include "account/DeviceListModel.h"
 #include "Registry.h"
 #include "i18n/Translations.h"
+#include "links/Links.h"
 #include "navigation/Navigator.h"
+#include "reports/DiagnosticsCollector.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 
 namespace {
 // The confirmation dialog closes with the index of the pressed button.
@@ -18,6 +22,8 @@ UserCenterScreenLogic::UserCenterScreenLogic(QObject *parent)
     : QObject(parent),
       m_account(Registry::instance().get<AccountController>()),
       m_navigator(Registry::instance().get<Navigator>()),
+      m_diagnostics(Registry::instance().get<DiagnosticsCollector>()),
+      m_links(Registry::instance().get<Links>()),
       m_translations(Registry::instance().get<Translations>()),
       m_devices(std::make_unique<DeviceListModel>(m_account, m_translations))
 {
@@ -126,4 +132,34 @@ QCoro::Task<> UserCenterScreenLogic::confirmThenDelete()
     const auto deleted = co_await m_tasks(m_account.deleteAccount());
     m_navigator.showToast(deleted.ok() ? m_translations.translate(QStringLiteral("user_center_account_delete_account_success"))
                                        : deleted.error());
+}
+
+void UserCenterScreenLogic::copyDiagnostics()
+{
+    copyReport();
+}
+
+QCoro::Task<> UserCenterScreenLogic::copyReport()
+{
+    const DiagnosticsReport report = co_await m_tasks(m_diagnostics.collect());
+    QGuiApplication::clipboard()->setText(report.toText());
+    m_navigator.showToast(m_translations.translate(QStringLiteral("user_center_diagnostics_copied")));
+}
+
+void UserCenterScreenLogic::sendFeedback()
+{
+    askThenMail();
+}
+
+QCoro::Task<> UserCenterScreenLogic::askThenMail()
+{
+    auto asking = confirm(QStringLiteral("feedback_diagnostics_title"), QStringLiteral("feedback_diagnostics_tips"),
+                          QStringLiteral("feedback_without_diagnostics"), QStringLiteral("feedback_with_diagnostics"));
+    const int choice = co_await asking;
+    std::optional<DiagnosticsReport> report;
+    if (choice == secondButton)
+        report = co_await m_tasks(m_diagnostics.collect());
+    else if (choice != firstButton)
+        co_return;
+    co_await m_tasks(m_links.sendFeedback(std::move(report)));
 }

@@ -12,13 +12,15 @@
 
 class AccountController;
 class DeviceListModel;
+class DiagnosticsCollector;
+class Links;
 class Navigator;
 class Translations;
 
 /**
  * @brief The user center's logic: the account card and device rows drawn from the account
- * holder's profile, and the sign-in, sign-out, unbind and delete actions with their dialogs
- * and toasts.
+ * holder's profile, the sign-in, sign-out, unbind and delete actions with their dialogs and
+ * toasts, and the diagnostics report for support (copied, or offered for the feedback mail).
  */
 class UserCenterScreenLogic : public QObject
 {
@@ -51,6 +53,10 @@ public:
     Q_INVOKABLE void unbind(const QString &uid);
     /** The footer's "DeleteAccount": asks, then deletes. */
     Q_INVOKABLE void deleteAccount();
+    /** "Copy diagnostics": the scrubbed report to the clipboard, then a toast. */
+    Q_INVOKABLE void copyDiagnostics();
+    /** The mail icon: asks whether the report goes along (the plain mail is the first choice), then opens the mail. */
+    Q_INVOKABLE void sendFeedback();
 
 Q_SIGNALS:
     void accountChanged();
@@ -59,10 +65,14 @@ private:
     QCoro::Task<> signInThroughDialog();
     QCoro::Task<> confirmThenUnbind(QString uid);
     QCoro::Task<> confirmThenDelete();
+    QCoro::Task<> copyReport();
+    QCoro::Task<> askThenMail();
     QCoro::Task<int> confirm(QString titleKey, QString messageKey, QString firstKey, QString secondKey);
 
     AccountController &m_account;
     Navigator &m_navigator;
+    DiagnosticsCollector &m_diagnostics;
+    Links &m_links;
     const Translations &m_translations;
     std::unique_ptr<DeviceListModel> m_devices;
     TaskScope m_tasks;
