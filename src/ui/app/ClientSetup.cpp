@@ -7,6 +7,7 @@
 #include "app/ScreenPages.h"
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
+#include "connection/TrafficMeter.h"
 #include "Profile.h"
 #include "Registry.h"
 #include "device/DeviceIdentifierManager.h"
@@ -76,6 +77,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &connection = registry.add(
         std::make_unique<ConnectionController>(selection, subscription, servers, bridge, devices, translations, settings));
     auto &connectSwitch = registry.add(std::make_unique<ConnectSwitch>(bridge, connection));
+    registry.add(std::make_unique<TrafficMeter>(bridge, connectSwitch));
     auto &shortlist = registry.add(std::make_unique<ServerShortlist>(settings));
     QObject::connect(&connectSwitch, &ConnectSwitch::connected, &shortlist, &ServerShortlist::recordConnected);
     registry.add(std::make_unique<AssistantController>(servers, connectSwitch, navigator, translations, urlOpener,
