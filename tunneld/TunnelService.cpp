@@ -63,6 +63,8 @@ ChannelMessage::Reply TunnelService::handle(const ChannelMessage::Request &reque
     }
     if (request.method == QLatin1String("getStatus"))
         return success(request.id, statusMap());
+    if (request.method == QLatin1String("getTraffic"))
+        return success(request.id, trafficMap());
     return failure(request.id, QStringLiteral("unknown_method"), QStringLiteral("Unknown method"));
 }
 
@@ -145,4 +147,15 @@ QJsonObject TunnelService::statusMap() const
     if (!m_error.isEmpty())
         map.insert(QStringLiteral("error"), m_error);
     return map;
+}
+
+QJsonObject TunnelService::trafficMap() const
+{
+    // A JSON number is exact up to 2^53; no tunnel carries that much.
+    constexpr std::uint64_t largestExact = (std::uint64_t(1) << 53) - 1;
+    const TrafficReading traffic = m_engine.traffic();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(traffic.since.time_since_epoch()).count();
+    return {{QStringLiteral("up"), qint64(std::min(traffic.sent, largestExact))},
+            {QStringLiteral("down"), qint64(std::min(traffic.received, largestExact))},
+            {QStringLiteral("since"), qint64(since)}};
 }

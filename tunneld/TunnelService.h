@@ -12,7 +12,7 @@ class SystemProxy;
 
 /**
  * @brief The methods of the channel "vpn_plugin": "start" (with the configuration text),
- * "stop" and "getStatus", and the status event "vpn_plugin/status" on every change.
+ * "stop", "getStatus" and "getTraffic", and the status event "vpn_plugin/status" on every change.
  */
 class TunnelService : public QObject
 {
@@ -43,6 +43,8 @@ private:
     void setStatus(TunnelState state, const QString &error);
     void followSystemProxy(TunnelState state);
     QJsonObject statusMap() const;
+    /** {"up":N,"down":N,"since":ms}: the bytes the tunnel of the last start carried each way. */
+    QJsonObject trafficMap() const;
 
     Options m_options;
     ChannelServer m_channel;

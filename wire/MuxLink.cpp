@@ -41,11 +41,13 @@ std::string peerOf(TlsSocket &tls)
 
 } // namespace
 
-MuxLink::MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive)
+MuxLink::MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive,
+                 std::shared_ptr<TrafficCount> traffic)
     : m_tls(std::move(tls))
     , m_peer(peerOf(*m_tls))
     , m_callbacks(std::move(callbacks))
     , m_keepAlive(keepAlive)
+    , m_traffic(std::move(traffic))
     , m_timer(m_tls->get_executor())
 {
 }
@@ -178,6 +180,8 @@ const char *MuxLink::dispatch(const Frame &frame)
     MuxStream *stream = (frame.stream != 0 && found != m_streams.end()) ? found->second.get() : nullptr;
     switch (frame.type) {
     case FrameType::Data:
+        if (stream && m_traffic)
+            TrafficCount::add(m_traffic->received, frame.payload.size());
         return !stream || stream->receiveData(frame.payload) ? nullptr : "Data beyond the stream's window or after its Fin";
     case FrameType::Window: {
         const auto bytes = decodeWindow(frame.payload);
@@ -256,6 +260,8 @@ void MuxLink::send(FrameType type, std::uint32_t stream, std::span<const std::ui
 {
     if (m_closed)
         return;
+    if (type == FrameType::Data && m_traffic)
+        TrafficCount::add(m_traffic->sent, payload.size());
     appendFrame(m_pending, type, stream, payload);
     flush();
 }
@@ -316,6 +322,8 @@ std::size_t MuxLink::sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &s
         left -= length;
     }
     m_pending.resize(end);
+    if (m_traffic)
+        TrafficCount::add(m_traffic->sent, received);
     return received;
 }
 

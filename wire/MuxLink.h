@@ -4,6 +4,7 @@
 #include "MuxStream.h"
 #include "StreamCarrier.h"
 #include "TlsSocket.h"
+#include "TrafficCount.h"
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -50,7 +51,9 @@ public:
         std::function<void(const std::string &reason)> onClosed;
     };
 
-    MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive);
+    /** `traffic`, if given, counts the payload bytes of every stream the link carries. */
+    MuxLink(std::unique_ptr<TlsSocket> tls, Callbacks callbacks, std::chrono::milliseconds keepAlive,
+            std::shared_ptr<TrafficCount> traffic = nullptr);
     ~MuxLink();
 
     void start();
@@ -101,6 +104,7 @@ private:
     std::string m_peer;
     Callbacks m_callbacks;
     std::chrono::milliseconds m_keepAlive;
+    std::shared_ptr<TrafficCount> m_traffic;
     asio::steady_timer m_timer;
     FrameReader m_reader;
     FrameBuffer m_pending;

@@ -8,6 +8,8 @@
 #include "servers/SelectedServerController.h"
 #include "servers/ServerController.h"
 #include "connection/ConnectionController.h"
+#include "connection/TrafficMeter.h"
+#include "tunnel/VpnBridge.h"
 
 #include <QTest>
 
@@ -77,6 +79,49 @@ private Q_SLOTS:
         QCOMPARE(m_events.last().error, std::nullopt);
         // FAST stays the selection: it stands for the best server at every connect.
         QVERIFY(Registry::instance().get<SelectedServerController>().selected().isAutomatic());
+    }
+
+    void theCountsFollowWhatTheProxiesCarry()
+    {
+        auto fixture = client();
+        const auto connected = await(connection().startConnection());
+        QVERIFY2(connected.ok(), qPrintable(connected.error()));
+        QVERIFY(waitForStatus(VpnStatus::Connected));
+        TrafficMeter &meter = Registry::instance().get<TrafficMeter>();
+        QObject view;
+        meter.watch(&view, true);
+        QTRY_VERIFY(meter.history().counts().has_value());
+        const TrafficCounts before = *meter.history().counts();
+
+        // A padded request head goes up whole through either proxy (CONNECT for the HTTP one).
+        const QByteArray pad(16 * 1024, 'p');
+        const QString page = QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port());
+        qint64 sent = 0;
+        qint64 received = 0;
+        const QList<QStringList> proxies = {{"--socks5-hostname", "127.0.0.1:10801"}, {"--proxytunnel", "-x", "http://127.0.0.1:10808"}};
+        for (const QStringList &proxy : proxies) {
+            QCOMPARE(runCurl(proxy + QStringList{"-H", QString::fromLatin1("X-Pad: " + pad), page}).bodyIfOk(), m_web.body());
+            sent += pad.size();
+            received += m_web.body().size();
+        }
+
+        const auto service = await(Registry::instance().get<VpnBridge>().getTraffic());
+        QVERIFY(service.has_value());
+        QCOMPARE(service->since, before.since);
+        QVERIFY2(service->up - before.up >= sent, qPrintable(QString::number(service->up - before.up)));
+        QVERIFY2(service->down - before.down >= received, qPrintable(QString::number(service->down - before.down)));
+        // The client's own counts catch up at its next reading, and a rate showed the download.
+        const auto clientCaughtUp = [&] {
+            const auto &counts = meter.history().counts();
+            return counts && counts->up - before.up >= sent && counts->down - before.down >= received;
+        };
+        QTRY_VERIFY(clientCaughtUp());
+        QVERIFY(std::any_of(meter.history().rates().begin(), meter.history().rates().end(), [](const auto &rate) { return rate.down > 0; }));
+
+        connection().stopTunnel();
+        QVERIFY(waitForStatus(VpnStatus::Disconnected));
+        QTRY_VERIFY(!meter.polling());
+        QVERIFY(!meter.history().counts());
     }
 
     void pickingAnotherServerWhileConnectedSwitchesAndSavesIt()

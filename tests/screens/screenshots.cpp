@@ -13,6 +13,9 @@
 #include "connection/ConnectionController.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTest>
@@ -59,9 +62,30 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         Q_EMIT Registry::instance().get<ConnectionController>().systemProxyNotSet();
         save(window, prefix + "system-proxy-hint.png");
         Registry::instance().get<Navigator>().closeScreen();
-        // The connected button: its label stops wherever the bounce was.
+        // The connected button (its label stops wherever the bounce was), with uneven traffic
+        // under the time left, and its seconds so far in the traffic screen's graph.
         client.tunnelService.sendEvent({{"status", 2}});
+        const qint64 since = QDateTime::currentMSecsSinceEpoch() - 25 * 60 * 1000;
+        qint64 up = 48 * 1024 * 1024;
+        qint64 down = 730 * 1024 * 1024;
+        int second = 0;
+        QTimer flow;
+        const auto step = [&] {
+            up += 20000 + 15000 * (second % 3);
+            down += 300000 + 260000 * (second * 7 % 5);
+            ++second;
+            client.tunnelService.answers[QStringLiteral("getTraffic")] =
+                FakeChannelServer::Answer::with(QJsonObject{{"up", up}, {"down", down}, {"since", since}});
+        };
+        step();
+        QObject::connect(&flow, &QTimer::timeout, step);
+        flow.start(1000);
+        QTest::qWait(10000);
         save(window, prefix + "main-connected.png");
+        Registry::instance().get<Navigator>().open(Navigator::Screen::Traffic, Navigator::Transition::SlideFromRight, 500);
+        save(window, prefix + "traffic.png");
+        flow.stop();
+        Registry::instance().get<Navigator>().closeScreen();
         client.tunnelService.sendEvent({{"status", 1}});
         save(window, prefix + "main-connecting.png");
         Registry::instance().get<Navigator>().open(Navigator::Screen::Location, Navigator::Transition::SlideFromBottom, 500);

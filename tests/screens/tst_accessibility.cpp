@@ -78,7 +78,8 @@ private Q_SLOTS:
         VERIFY_NO_FAULTS(client, "main");
 
         const std::pair<Navigator::Screen, const char *> screens[] = {
-            {Navigator::Screen::Location, "location"}, {Navigator::Screen::Assistant, "assistant"}, {Navigator::Screen::UserCenter, "userCenter"}};
+            {Navigator::Screen::Location, "location"}, {Navigator::Screen::Assistant, "assistant"}, {Navigator::Screen::Traffic, "traffic"},
+            {Navigator::Screen::UserCenter, "userCenter"}};
         for (const auto &[screen, name] : screens) {
             navigator().openScreen(screen, Navigator::Transition::SlideFromRight, 0ms);
             QTRY_COMPARE(navigator().topScreen(), screen);

@@ -4,10 +4,14 @@
 #include "Registry.h"
 #include "device/SettingsStore.h"
 #include "i18n/Translations.h"
+#include "connection/TrafficMeter.h"
+#include "support/AccessibleControls.h"
 
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -79,6 +83,52 @@ private Q_SLOTS:
         client->tunnelService.sendEvent({{"status", 0}});
         QTRY_COMPARE(client->text("connectLabel"), QStringLiteral("Waiting to connect"));
         QVERIFY(bobs());
+    }
+
+    void theTrafficLineShowsRatesWhileConnectedAndOpensItsDetailsByKeyboard()
+    {
+        QAccessible::setActive(true);
+        auto client = returningUser();
+        const TrafficMeter &meter = Registry::instance().get<TrafficMeter>();
+        const auto answerCounts = [&client](qint64 up, qint64 down) {
+            client->tunnelService.answers[QStringLiteral("getTraffic")] =
+                FakeChannelServer::Answer::with(QJsonObject{{"up", up}, {"down", down}, {"since", qint64(1797519600000)}});
+        };
+        answerCounts(0, 0);
+        QTRY_COMPARE(client->text("connectLabel"), QStringLiteral("Waiting to connect"));
+        QVERIFY(!client->item("trafficButton"));
+        QVERIFY(!meter.polling());
+        QVERIFY(!client->tunnelService.methods().contains(QStringLiteral("getTraffic")));
+
+        client->tunnelService.sendEvent({{"status", 2}});
+        QTRY_VERIFY(client->item("trafficButton"));
+        QCOMPARE(client->text("upRateText"), QString::fromUtf8("0\u00a0B/s"));
+        answerCounts(3 * 1024 * 1024, 40 * 1024 * 1024);
+        const QRegularExpression someRate(QString::fromUtf8("^[1-9][0-9.]*\u00a0MB/s$"));
+        QTRY_VERIFY(someRate.match(client->text("upRateText")).hasMatch() && someRate.match(client->text("downRateText")).hasMatch());
+        // Counts that stand still read as nothing moving.
+        QTRY_COMPARE(client->text("downRateText"), QString::fromUtf8("0\u00a0B/s"));
+
+        // A minimised window asks nothing.
+        client->window->showMinimized();
+        QTRY_VERIFY(!meter.polling());
+        client->window->showNormal();
+        QTRY_VERIFY(meter.polling());
+
+        // Tab to the line, which a screen reader reads whole, and Enter opens the details.
+        QVERIFY(AccessibleControls::tabTo(client->window, QString::fromUtf8("Sending 0\u00a0B/s, receiving 0\u00a0B/s")));
+        QTest::keyClick(client->window, Qt::Key_Return);
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Traffic);
+        QVERIFY(client->settle());
+        QVERIFY(client->item("trafficGraph"));
+        QTRY_COMPARE(client->item("sentRow")->findChild<QQuickItem *>("value")->property("text").toString(), QString::fromUtf8("3.0\u00a0MB"));
+        QVERIFY(meter.polling()); // the details watch in the main screen's stead
+        QTest::keyClick(client->window, Qt::Key_Escape);
+        QTRY_COMPARE(navigator().topScreen(), Navigator::Screen::Main);
+
+        client->tunnelService.sendEvent({{"status", 0}});
+        QTRY_VERIFY(!client->item("trafficButton"));
+        QVERIFY(!meter.polling());
     }
 
     void tappingConnectShowsConnectingThenTheFailure()

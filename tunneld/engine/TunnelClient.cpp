@@ -48,10 +48,11 @@ struct TunnelClient::Dial
     bool over = false;
 };
 
-TunnelClient::TunnelClient(asio::io_context &io, TunnelSettings settings, StatusReport report)
+TunnelClient::TunnelClient(asio::io_context &io, TunnelSettings settings, StatusReport report, std::shared_ptr<wire::TrafficCount> traffic)
     : m_io(io)
     , m_settings(std::move(settings))
     , m_report(std::move(report))
+    , m_traffic(std::move(traffic))
     , m_tls(wire::clientContext(m_settings.extraCaPem))
     , m_socksAcceptor(io)
     , m_httpAcceptor(io)
@@ -198,7 +199,7 @@ void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::str
         if (const auto self = weak.lock())
             self->linkLost();
     };
-    m_link = std::make_shared<wire::MuxLink>(std::move(tls), std::move(callbacks), m_settings.keepAlive);
+    m_link = std::make_shared<wire::MuxLink>(std::move(tls), std::move(callbacks), m_settings.keepAlive, m_traffic);
     m_link->start();
     if (!m_connected) {
         m_connected = true;

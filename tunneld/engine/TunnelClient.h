@@ -37,7 +37,8 @@ using StatusReport = std::function<void(TunnelState state, const std::string &er
 class TunnelClient : public std::enable_shared_from_this<TunnelClient>
 {
 public:
-    TunnelClient(asio::io_context &io, TunnelSettings settings, StatusReport report);
+    /** `traffic` counts what the tunnel's streams carry, across its redials. */
+    TunnelClient(asio::io_context &io, TunnelSettings settings, StatusReport report, std::shared_ptr<wire::TrafficCount> traffic);
 
     /** Opens both proxies; an error text a user can act on, or empty. */
     std::string listen();
@@ -63,6 +64,7 @@ private:
     asio::io_context &m_io;
     TunnelSettings m_settings;
     StatusReport m_report;
+    std::shared_ptr<wire::TrafficCount> m_traffic;
     asio::ssl::context m_tls;
     asio::ip::tcp::acceptor m_socksAcceptor;
     asio::ip::tcp::acceptor m_httpAcceptor;

@@ -70,6 +70,17 @@ QCoro::Task<Outcome<StatusEvent>> VpnBridge::getStatus()
     co_return Result(*event);
 }
 
+QCoro::Task<std::optional<TrafficCounts>> VpnBridge::getTraffic()
+{
+    const Answer answer = co_await request(QStringLiteral("getTraffic"), QJsonObject(), statusLimit);
+    if (!answer.reply.ok())
+        co_return std::nullopt;
+    auto counts = TrafficCounts::fromMap(answer.reply.value().toObject());
+    if (!counts)
+        qCWarning(lcTunnel) << "Ignored traffic counts out of bounds from the tunnel service";
+    co_return counts;
+}
+
 QCoro::Task<VpnBridge::Answer> VpnBridge::request(QString method, QJsonObject arguments, std::chrono::milliseconds limit)
 {
     using Result = Outcome<QJsonValue>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrafficCounts.h"
 #include "VpnStatus.h"
 #include "ChannelMessage.h"
 #include "InFlight.h"
@@ -41,8 +42,8 @@ struct StartResult
 };
 
 /**
- * @brief The client's whole contact with the tunnel service: "start", "stop" and "getStatus"
- * over the channel, and the one shared stream of status events (`statusEvent`).
+ * @brief The client's whole contact with the tunnel service: "start", "stop", "getStatus" and
+ * "getTraffic" over the channel, and the one shared stream of status events (`statusEvent`).
  *
  * The channel is opened on the first request and kept; before anything is sent the listening
  * peer must run as the current user or as root. When nobody listens, the service installed
@@ -66,6 +67,11 @@ public:
     QCoro::Task<StartResult> start(QString config, bool setSystemProxy = true);
     QCoro::Task<Outcome<void>> stop();
     QCoro::Task<Outcome<StatusEvent>> getStatus();
+    /**
+     * The running tunnel's byte counts; none when the request failed, the service is older and
+     * does not know the method, or its answer is out of bounds. Nothing of that reaches the user.
+     */
+    QCoro::Task<std::optional<TrafficCounts>> getTraffic();
 
     static constexpr std::chrono::milliseconds startLimit{5000};
     static constexpr std::chrono::milliseconds stopLimit{3000};

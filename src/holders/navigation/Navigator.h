@@ -42,6 +42,7 @@ public:
         Location,     ///< the server list to choose from
         Subscription, ///< the subscription's details
         UserCenter,   ///< the account, its devices, the legal pages
+        Traffic,      ///< what the tunnel carries: totals, since when, the last minute's rates
         SignIn,       ///< dialog: sign in with a mailed code
         Consent,      ///< dialog: the privacy consent at first start
         Notice,       ///< dialog: a text with one button

@@ -606,5 +606,53 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Code digit @number</source>
         <translation>رقم الرمز @number</translation>
     </message>
+    <message id="traffic_page_name">
+        <source>Traffic</source>
+        <translation>حركة البيانات</translation>
+    </message>
+    <message id="traffic_summary">
+        <source>Sending @up, receiving @down</source>
+        <translation>الإرسال @up، الاستقبال @down</translation>
+    </message>
+    <message id="traffic_open_details">
+        <source>Shows what the tunnel carries</source>
+        <translation>يعرض ما ينقله النفق</translation>
+    </message>
+    <message id="traffic_connected_since">
+        <source>Connected since</source>
+        <translation>متصل منذ</translation>
+    </message>
+    <message id="traffic_server">
+        <source>Connected to</source>
+        <translation>متصل بـ</translation>
+    </message>
+    <message id="traffic_sent">
+        <source>Sent</source>
+        <translation>المُرسَل</translation>
+    </message>
+    <message id="traffic_received">
+        <source>Received</source>
+        <translation>المُستقبَل</translation>
+    </message>
+    <message id="traffic_graph_name">
+        <source>Speed over the last minute</source>
+        <translation>السرعة خلال الدقيقة الأخيرة</translation>
+    </message>
+    <message id="traffic_graph_now">
+        <source>now</source>
+        <translation>الآن</translation>
+    </message>
+    <message id="traffic_graph_minute_ago">
+        <source>1 min ago</source>
+        <translation>قبل دقيقة</translation>
+    </message>
+    <message id="traffic_up_legend">
+        <source>Sending</source>
+        <translation>الإرسال</translation>
+    </message>
+    <message id="traffic_down_legend">
+        <source>Receiving</source>
+        <translation>الاستقبال</translation>
+    </message>
 </context>
 </TS>

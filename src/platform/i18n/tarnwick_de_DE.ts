@@ -606,5 +606,53 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
         <source>Code digit @number</source>
         <translation>Ziffer @number des Codes</translation>
     </message>
+    <message id="traffic_page_name">
+        <source>Traffic</source>
+        <translation>Datenverkehr</translation>
+    </message>
+    <message id="traffic_summary">
+        <source>Sending @up, receiving @down</source>
+        <translation>Senden @up, Empfang @down</translation>
+    </message>
+    <message id="traffic_open_details">
+        <source>Shows what the tunnel carries</source>
+        <translation>Zeigt, was der Tunnel überträgt</translation>
+    </message>
+    <message id="traffic_connected_since">
+        <source>Connected since</source>
+        <translation>Verbunden seit</translation>
+    </message>
+    <message id="traffic_server">
+        <source>Connected to</source>
+        <translation>Verbunden mit</translation>
+    </message>
+    <message id="traffic_sent">
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message id="traffic_received">
+        <source>Received</source>
+        <translation>Empfangen</translation>
+    </message>
+    <message id="traffic_graph_name">
+        <source>Speed over the last minute</source>
+        <translation>Geschwindigkeit der letzten Minute</translation>
+    </message>
+    <message id="traffic_graph_now">
+        <source>now</source>
+        <translation>jetzt</translation>
+    </message>
+    <message id="traffic_graph_minute_ago">
+        <source>1 min ago</source>
+        <translation>vor 1 Min.</translation>
+    </message>
+    <message id="traffic_up_legend">
+        <source>Sending</source>
+        <translation>Senden</translation>
+    </message>
+    <message id="traffic_down_legend">
+        <source>Receiving</source>
+        <translation>Empfang</translation>
+    </message>
 </context>
 </TS>

@@ -606,5 +606,53 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Code digit @number</source>
         <translation>Code digit @number</translation>
     </message>
+    <message id="traffic_page_name">
+        <source>Traffic</source>
+        <translation>Traffic</translation>
+    </message>
+    <message id="traffic_summary">
+        <source>Sending @up, receiving @down</source>
+        <translation>Sending @up, receiving @down</translation>
+    </message>
+    <message id="traffic_open_details">
+        <source>Shows what the tunnel carries</source>
+        <translation>Shows what the tunnel carries</translation>
+    </message>
+    <message id="traffic_connected_since">
+        <source>Connected since</source>
+        <translation>Connected since</translation>
+    </message>
+    <message id="traffic_server">
+        <source>Connected to</source>
+        <translation>Connected to</translation>
+    </message>
+    <message id="traffic_sent">
+        <source>Sent</source>
+        <translation>Sent</translation>
+    </message>
+    <message id="traffic_received">
+        <source>Received</source>
+        <translation>Received</translation>
+    </message>
+    <message id="traffic_graph_name">
+        <source>Speed over the last minute</source>
+        <translation>Speed over the last minute</translation>
+    </message>
+    <message id="traffic_graph_now">
+        <source>now</source>
+        <translation>now</translation>
+    </message>
+    <message id="traffic_graph_minute_ago">
+        <source>1 min ago</source>
+        <translation>1 min ago</translation>
+    </message>
+    <message id="traffic_up_legend">
+        <source>Sending</source>
+        <translation>Sending</translation>
+    </message>
+    <message id="traffic_down_legend">
+        <source>Receiving</source>
+        <translation>Receiving</translation>
+    </message>
 </context>
 </TS>

@@ -606,5 +606,53 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
         <source>Code digit @number</source>
         <translation>Chiffre @number du code</translation>
     </message>
+    <message id="traffic_page_name">
+        <source>Traffic</source>
+        <translation>Trafic</translation>
+    </message>
+    <message id="traffic_summary">
+        <source>Sending @up, receiving @down</source>
+        <translation>Envoi @up, réception @down</translation>
+    </message>
+    <message id="traffic_open_details">
+        <source>Shows what the tunnel carries</source>
+        <translation>Affiche le trafic du tunnel</translation>
+    </message>
+    <message id="traffic_connected_since">
+        <source>Connected since</source>
+        <translation>Connecté depuis</translation>
+    </message>
+    <message id="traffic_server">
+        <source>Connected to</source>
+        <translation>Connecté à</translation>
+    </message>
+    <message id="traffic_sent">
+        <source>Sent</source>
+        <translation>Envoyé</translation>
+    </message>
+    <message id="traffic_received">
+        <source>Received</source>
+        <translation>Reçu</translation>
+    </message>
+    <message id="traffic_graph_name">
+        <source>Speed over the last minute</source>
+        <translation>Débit de la dernière minute</translation>
+    </message>
+    <message id="traffic_graph_now">
+        <source>now</source>
+        <translation>maintenant</translation>
+    </message>
+    <message id="traffic_graph_minute_ago">
+        <source>1 min ago</source>
+        <translation>il y a 1 min</translation>
+    </message>
+    <message id="traffic_up_legend">
+        <source>Sending</source>
+        <translation>Envoi</translation>
+    </message>
+    <message id="traffic_down_legend">
+        <source>Receiving</source>
+        <translation>Réception</translation>
+    </message>
 </context>
 </TS>

@@ -606,5 +606,53 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Code digit @number</source>
         <translation>コードの@number桁目</translation>
     </message>
+    <message id="traffic_page_name">
+        <source>Traffic</source>
+        <translation>通信量</translation>
+    </message>
+    <message id="traffic_summary">
+        <source>Sending @up, receiving @down</source>
+        <translation>送信 @up、受信 @down</translation>
+    </message>
+    <message id="traffic_open_details">
+        <source>Shows what the tunnel carries</source>
+        <translation>トンネルの通信量を表示します</translation>
+    </message>
+    <message id="traffic_connected_since">
+        <source>Connected since</source>
+        <translation>接続開始</translation>
+    </message>
+    <message id="traffic_server">
+        <source>Connected to</source>
+        <translation>接続先</translation>
+    </message>
+    <message id="traffic_sent">
+        <source>Sent</source>
+        <translation>送信済み</translation>
+    </message>
+    <message id="traffic_received">
+        <source>Received</source>
+        <translation>受信済み</translation>
+    </message>
+    <message id="traffic_graph_name">
+        <source>Speed over the last minute</source>
+        <translation>直近1分間の速度</translation>
+    </message>
+    <message id="traffic_graph_now">
+        <source>now</source>
+        <translation>現在</translation>
+    </message>
+    <message id="traffic_graph_minute_ago">
+        <source>1 min ago</source>
+        <translation>1分前</translation>
+    </message>
+    <message id="traffic_up_legend">
+        <source>Sending</source>
+        <translation>送信</translation>
+    </message>
+    <message id="traffic_down_legend">
+        <source>Receiving</source>
+        <translation>受信</translation>
+    </message>
 </context>
 </TS>

@@ -606,5 +606,53 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Code digit @number</source>
         <translation>코드 @number번째 자리</translation>
     </message>
+    <message id="traffic_page_name">
+        <source>Traffic</source>
+        <translation>트래픽</translation>
+    </message>
+    <message id="traffic_summary">
+        <source>Sending @up, receiving @down</source>
+        <translation>보내기 @up, 받기 @down</translation>
+    </message>
+    <message id="traffic_open_details">
+        <source>Shows what the tunnel carries</source>
+        <translation>터널의 트래픽을 보여 줍니다</translation>
+    </message>
+    <message id="traffic_connected_since">
+        <source>Connected since</source>
+        <translation>연결 시작</translation>
+    </message>
+    <message id="traffic_server">
+        <source>Connected to</source>
+        <translation>연결 대상</translation>
+    </message>
+    <message id="traffic_sent">
+        <source>Sent</source>
+        <translation>보낸 데이터</translation>
+    </message>
+    <message id="traffic_received">
+        <source>Received</source>
+        <translation>받은 데이터</translation>
+    </message>
+    <message id="traffic_graph_name">
+        <source>Speed over the last minute</source>
+        <translation>최근 1분간 속도</translation>
+    </message>
+    <message id="traffic_graph_now">
+        <source>now</source>
+        <translation>지금</translation>
+    </message>
+    <message id="traffic_graph_minute_ago">
+        <source>1 min ago</source>
+        <translation>1분 전</translation>
+    </message>
+    <message id="traffic_up_legend">
+        <source>Sending</source>
+        <translation>보내기</translation>
+    </message>
+    <message id="traffic_down_legend">
+        <source>Receiving</source>
+        <translation>받기</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "connection/ConnectionController.h"
 #include "connection/ConnectSwitch.h"
 #include "connection/ConnectionKeeper.h"
+#include "connection/TrafficMeter.h"
 #include "Profile.h"
 #include "Registry.h"
 #include "device/DeviceIdentifierManager.h"
@@ -81,6 +82,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     registry.add(std::make_unique<ConnectionKeeper>(connectSwitch, settings, translations));
     registry.add(std::make_unique<DiagnosticsCollector>(registry.get<AccountController>(), connectSwitch, connection,
                                                         settings, devices, parts.version));
+    registry.add(std::make_unique<TrafficMeter>(bridge, connectSwitch));
     auto &shortlist = registry.add(std::make_unique<ServerShortlist>(settings));
     QObject::connect(&connectSwitch, &ConnectSwitch::connected, &shortlist, &ServerShortlist::recordConnected);
     registry.add(std::make_unique<AssistantController>(servers, connectSwitch, navigator, translations, urlOpener,

@@ -25,6 +25,8 @@ QString pageOf(Navigator::Screen screen)
         return QStringLiteral("../screens/subscription/SubscriptionPage.qml");
     case Screen::UserCenter:
         return QStringLiteral("../screens/usercenter/UserCenterPage.qml");
+    case Screen::Traffic:
+        return QStringLiteral("../screens/main/TrafficPage.qml");
     case Screen::SignIn:
         return QStringLiteral("../screens/signin/SignInDialog.qml");
     case Screen::Consent:

@@ -118,4 +118,8 @@ QtObject {
     readonly property bool rightToLeft: Language.rightToLeft
     readonly property int wideThreshold: 600
     readonly property int tallThreshold: 650
+
+    // The traffic graph's two directions; the down one is also shaded below its line, so hue alone does not tell them apart.
+    readonly property color trafficUp: "#FB8C00"
+    readonly property color trafficDown: primary
 }

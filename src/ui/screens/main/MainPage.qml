@@ -14,7 +14,7 @@ Rectangle {
     // no frames.
     readonly property bool onScreen: visible && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
     readonly property real flexibleUnit: Math.max(0, height - topBar.height - button.height - timeLeft.height
-                                                  - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
+                                                  - trafficLine.height - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
 
     color: Theme.background
 
@@ -172,6 +172,12 @@ Rectangle {
             text: qsTrId("main_time_left") + ": " + logic.timeLeftText
             font.pixelSize: Theme.leadSize
             color: Theme.bodyText
+        }
+
+        TrafficLine {
+            id: trafficLine
+            anchors.horizontalCenter: parent.horizontalCenter
+            watching: page.onScreen
         }
 
         Item { width: 1; height: Theme.groupGap }
