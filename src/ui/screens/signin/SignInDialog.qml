@@ -79,6 +79,7 @@ ModalDialog {
                     onTextChanged: signIn.email = text
                     background: Rectangle {
                         radius: Theme.fieldRadius
+                        color: Theme.surface
                         border.width: emailField.activeFocus ? 2 : 1
                         border.color: signIn.emailFormatError ? Theme.alert
                                     : emailField.activeFocus ? Theme.primary : Theme.fieldBorder
@@ -124,7 +125,7 @@ ModalDialog {
                 text: signIn.resendText
                 enabled: signIn.resendSeconds === 0
                 font.pixelSize: Theme.detailSize
-                color: enabled ? Theme.primary : Theme.secondaryText
+                color: enabled ? Theme.primaryText : Theme.secondaryText
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
 
