@@ -29,6 +29,7 @@ ModalDialog {
 
     component Title: Text {
         width: parent.width
+        color: Theme.plainText
         font.pixelSize: Theme.stepTitleSize
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
