@@ -1,5 +1,6 @@
 // Renders each screen of the client, in English, French and Arabic, to PNG files: the pictures the
-// README shows and reviewers compare with the screens' descriptions.
+// README shows and reviewers compare with the screens' descriptions. With --dark, the same screens
+// in the dark scheme, each file named "...-dark.png".
 
 #include "SandboxProcess.h"
 #include "support/ClientFixture.h"
@@ -24,8 +25,15 @@
 
 namespace {
 
-void save(QQuickWindow *window, const QString &path)
+bool darkScheme = false;
+
+void save(QQuickWindow *window, QString path)
 {
+    // The desktop turns dark while the screen is up, as a user would see it change.
+    if (darkScheme) {
+        static_cast<FixedColorScheme &>(Registry::instance().get<ColorSchemeSource>()).setDark(true);
+        path.replace(QStringLiteral(".png"), QStringLiteral("-dark.png"));
+    }
     QTest::qWait(1300); // let slide-ins and fades end
     if (!window->grabWindow().save(path))
         qWarning("Could not write %s", qPrintable(path));
@@ -226,7 +234,9 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    QStringList arguments = app.arguments().mid(1);
+    darkScheme = arguments.removeAll(QStringLiteral("--dark")) > 0;
+    const QString outputDir = arguments.isEmpty() ? QStringLiteral("docs/screenshots") : arguments.constFirst();
     QDir().mkpath(outputDir);
     // The screens show the local sandbox's servers and subscription.
     SandboxProcess sandbox;

@@ -96,7 +96,7 @@ private Q_SLOTS:
         }
         QVERIFY(!client.item("deviceName4"));
         QCOMPARE(client.text("signInRow"), QStringLiteral("Sign in to use on multiple devices"));
-        QCOMPARE(client.item("signInRow")->property("color").value<QColor>(), QColor(33, 150, 243));
+        QCOMPARE(client.item("signInRow")->property("color").value<QColor>(), QColor(0x15, 0x65, 0xC0)); // the blue of links
 
         // The footer's links and the mail icon hand their addresses to the system.
         QVERIFY(client.click("termsLink"));

@@ -7,6 +7,7 @@
 #include "connection/TrafficMeter.h"
 #include "support/AccessibleControls.h"
 
+#include <QColor>
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,6 +164,32 @@ private Q_SLOTS:
         auto client = returningUser(QSize(800, height));
         QTRY_VERIFY(client->item("connectButton"));
         QTRY_COMPARE(client->item("connectButton")->width(), side);
+    }
+
+    void theScreenFollowsTheDesktopsSchemeInPlace()
+    {
+        auto client = returningUser();
+        client->tunnelService.sendEvent({{"status", 2}});
+        QTRY_COMPARE(client->text("connectLabel"), QString::fromUtf8("Connected ✅"));
+        QObject *stack = client->object(QStringLiteral("screenStack"));
+        QVERIFY(stack);
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        QQuickItem *timeLeft = client->item(QStringLiteral("timeLeftText"));
+        QVERIFY(page && timeLeft);
+        const auto lightness = [](QObject *item) { return item->property("color").value<QColor>().lightnessF(); };
+
+        for (const bool dark : {true, false, true}) {
+            client->colorScheme().setDark(dark);
+            const qreal background = lightness(page);
+            const qreal text = lightness(timeLeft);
+            QVERIFY2(dark ? background < 0.2 && text > 0.7 : background > 0.9 && text < 0.4,
+                     qPrintable(QStringLiteral("background %1, text %2").arg(background).arg(text)));
+            QCOMPARE(client->window->color(), page->property("color").value<QColor>());
+            // Recoloured, not reloaded: the same screen and items, still showing the tunnel's state.
+            QCOMPARE(stack->property("currentItem").value<QQuickItem *>(), page);
+            QCOMPARE(client->item(QStringLiteral("timeLeftText")), timeLeft);
+            QCOMPARE(client->text("connectLabel"), QString::fromUtf8("Connected ✅"));
+        }
     }
 
     void theLocationScreenOffersFastAndReportsAMissingList()

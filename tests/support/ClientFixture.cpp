@@ -1,6 +1,7 @@
 #include "ClientFixture.h"
 
 #include "FakePingRunner.h"
+#include "FixedColorScheme.h"
 #include "FixedDevicePlatform.h"
 #include "servers/ProcessPingRunner.h"
 
@@ -49,7 +50,8 @@ ClientFixture::ClientFixture(const QString &locale, const QUrl &service, const s
                                            [systemLocale = m_systemLocale] { return *systemLocale; },
                                            QStringLiteral("1.0.0"),
                                            realPing ? std::unique_ptr<PingRunner>(std::make_unique<ProcessPingRunner>())
-                                                    : std::make_unique<FakePingRunner>()});
+                                                    : std::make_unique<FakePingRunner>(),
+                                           std::make_unique<FixedColorScheme>()});
 }
 
 void ClientFixture::recordStatusEvents(QList<StatusEvent> &events) const
@@ -61,6 +63,11 @@ void ClientFixture::recordStatusEvents(QList<StatusEvent> &events) const
 FakeUrlOpener &ClientFixture::urlOpener() const
 {
     return static_cast<FakeUrlOpener &>(Registry::instance().get<UrlOpener>());
+}
+
+FixedColorScheme &ClientFixture::colorScheme() const
+{
+    return static_cast<FixedColorScheme &>(Registry::instance().get<ColorSchemeSource>());
 }
 
 MemorySecureStore &ClientFixture::secrets() const

@@ -2,6 +2,7 @@
 
 #include "FakeChannelServer.h"
 #include "FakeUrlOpener.h"
+#include "FixedColorScheme.h"
 #include "MemorySecureStore.h"
 #include "tunnel/VpnBridge.h"
 
@@ -54,6 +55,8 @@ public:
 
     FakeUrlOpener &urlOpener() const;
     MemorySecureStore &secrets() const;
+    /** The desktop's colour scheme, light until the test sets it. */
+    FixedColorScheme &colorScheme() const;
 
     /** The system's preferred locale changes; the client reads it when the system reports the change. */
     void setSystemLocale(const QLocale &locale) { *m_systemLocale = locale; }

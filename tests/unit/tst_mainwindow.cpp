@@ -39,7 +39,7 @@ private Q_SLOTS:
         QCOMPARE(SceneGraphBackend::isProcessorRasteriser(renderer), onProcessor);
     }
 
-    void opensRestoredAtItsSizeTitledAndWhite()
+    void opensRestoredAtItsSizeAndTitled()
     {
         FakeChannelServer server;
         VpnBridge bridge({server.socketPath(), QString()}, m_texts);
@@ -49,7 +49,6 @@ private Q_SLOTS:
         mainWindow.show();
         QCOMPARE(window.size(), QSize(800, 640));
         QCOMPARE(window.title(), QStringLiteral("Tarnwick VPN"));
-        QCOMPARE(window.color(), QColor(Qt::white));
         QCOMPARE(window.visibility(), QWindow::Windowed);
         QCOMPARE(window.flags() & Qt::WindowType_Mask, Qt::Window); // a normal window with a taskbar button
     }

@@ -25,8 +25,27 @@
 #include "servers/ServerController.h"
 #include "servers/ServerShortlist.h"
 
+#ifdef Q_OS_WIN
+#include "appearance/WindowsColorScheme.h"
+#else
+#include "appearance/PortalColorScheme.h"
+#endif
+
 #include <QCoreApplication>
 #include <QQmlEngine>
+
+namespace {
+
+std::unique_ptr<ColorSchemeSource> platformColorScheme()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<WindowsColorScheme>();
+#else
+    return std::make_unique<PortalColorScheme>();
+#endif
+}
+
+} // namespace
 
 PlatformParts PlatformParts::system()
 {
@@ -38,7 +57,8 @@ PlatformParts PlatformParts::system()
                          ApiClient::Service::fromProfile(Profile::builtIn()),
                          [] { return QLocale::system(); },
                          QCoreApplication::applicationVersion(),
-                         std::make_unique<ProcessPingRunner>()};
+                         std::make_unique<ProcessPingRunner>(),
+                         platformColorScheme()};
 }
 
 void followLanguage(QQmlEngine &engine, const Translations &translations)
@@ -51,6 +71,7 @@ void registerClient(Registry &registry, PlatformParts parts)
     auto &secrets = registry.add<SecureStore>(std::move(parts.secrets));
     auto &device = registry.add<DevicePlatform>(std::move(parts.device));
     auto &urlOpener = registry.add<UrlOpener>(std::move(parts.urlOpener));
+    registry.add<ColorSchemeSource>(std::move(parts.colorScheme));
     auto &settings = registry.add(std::make_unique<SettingsStore>(std::move(parts.preferences), secrets));
     auto &translations = registry.add(std::make_unique<Translations>(std::move(parts.systemLocale)));
     auto &devices = DeviceIdentifierManager::initialize(registry, secrets, device);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "appearance/ColorSchemeSource.h"
 #include "device/DevicePlatform.h"
 #include "device/SecureStore.h"
 #include "links/UrlOpener.h"
@@ -30,6 +31,8 @@ struct PlatformParts
     std::function<QLocale()> systemLocale;
     QString version;
     std::unique_ptr<PingRunner> pingRunner;
+    /** The desktop's light or dark preference, which the theme follows. */
+    std::unique_ptr<ColorSchemeSource> colorScheme;
 
     /** The machine's own stores, services and the built-in profile. */
     static PlatformParts system();

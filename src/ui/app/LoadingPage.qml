@@ -35,7 +35,7 @@ Rectangle {
             objectName: "loadingLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: logic.label
-            color: Theme.primary
+            color: Theme.primaryText
             font.pixelSize: Theme.statusSize
         }
         Item { width: 1; height: page.flexibleUnit * 2 }

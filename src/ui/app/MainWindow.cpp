@@ -20,7 +20,6 @@ void MainWindow::show()
     window.setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                     | Qt::WindowCloseButtonHint);
     window.setTitle(QStringLiteral("Tarnwick VPN"));
-    window.setColor(Qt::white);
     window.setWindowStates(Qt::WindowNoState);
     window.resize(width, height);
     if (const QScreen *screen = window.screen()) {

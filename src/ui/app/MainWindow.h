@@ -12,9 +12,10 @@ class QQuickWindow;
 class VpnBridge;
 
 /**
- * @brief The one main window: opens it at 800 × 640, centred, white and titled, and owns its
- * close behaviour. Pressing the close button first stops the tunnel, waits for the service's
- * answer (at most `stopLimit`), then destroys the window, also when the stop failed.
+ * @brief The one main window: opens it at 800 × 640, centred and titled (its colour is the
+ * theme's, bound in Main.qml), and owns its close behaviour. Pressing the close button first stops
+ * the tunnel, waits for the service's answer (at most `stopLimit`), then destroys the window, also
+ * when the stop failed.
  */
 class MainWindow : public QObject
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Registry.h"
+#include "appearance/ColorSchemeSource.h"
 #include "i18n/Translations.h"
 #include "links/Links.h"
 #include "navigation/Navigator.h"
@@ -49,6 +50,17 @@ struct LanguageForeign
     QML_SINGLETON
 public:
     static Translations *create(QQmlEngine *, QJSEngine *) { return registeredForQml<Translations>(); }
+};
+
+/** The desktop's light or dark preference, which the theme follows: `ColorScheme.dark`. */
+struct ColorSchemeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ColorSchemeSource)
+    QML_NAMED_ELEMENT(ColorScheme)
+    QML_SINGLETON
+public:
+    static ColorSchemeSource *create(QQmlEngine *, QJSEngine *) { return registeredForQml<ColorSchemeSource>(); }
 };
 
 /** The tunnel's states by name in QML: `VpnState.ConnectState.Connected`. */

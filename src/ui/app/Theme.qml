@@ -2,45 +2,57 @@ pragma Singleton
 import QtQuick
 import Tarnwick
 
-// The one light theme: the standard blue swatch on white. The screens take every colour, type
-// size, space and corner from here, named by what it is for, so that another theme is this file.
+// The theme in its two schemes, light (the standard blue swatch on white) and dark, as the desktop
+// prefers. The screens take every colour, type size, space and corner from here, named by what it
+// is for; a colour names its dark and its light value. scripts/check-contrast checks that every text
+// and symbol stands out from what it is drawn on, in both schemes.
 QtObject {
-    readonly property color primary: Qt.rgba(33 / 255, 150 / 255, 243 / 255, 1)
+    readonly property bool dark: ColorScheme.dark
+
+    // Buttons, the account card and the fields' frames while typed in.
+    readonly property color primary: "#1565C0"
+    // Blue text and links on a screen or a card.
+    readonly property color primaryText: dark ? "#64B5F6" : primary
     // Behind a whole screen.
-    readonly property color background: "white"
-    // Cards, dialogs, title bars and notices, on a white or a grey screen; the disc behind an avatar.
-    readonly property color surface: "white"
+    readonly property color background: dark ? "#121212" : "white"
+    // Cards, dialogs, title bars and notices, on the screen or on a grey screen; the disc behind an avatar.
+    readonly property color surface: dark ? "#1E1E1E" : "white"
     // Text and symbols on the blue: a button's label, the signed-in account card's lines.
     readonly property color textOnPrimary: "white"
-    readonly property color alert: "#E53935"
-    readonly property color toast: Qt.rgba(48 / 255, 48 / 255, 48 / 255, 1)
-    // Text on the toast and on tooltips, which are dark.
-    readonly property color toastText: "white"
-    readonly property color pageGrey: "#F2F3F5"
-    readonly property color secondaryText: Qt.rgba(0, 0, 0, 0.54)
-    // The frame around whatever has the keyboard focus: dark enough to see on white and on blue.
-    readonly property color focus: "#0D47A1"
+    readonly property color alert: dark ? "#FF6B6B" : "#C62828"
+    readonly property color toast: dark ? "#E0E0E0" : "#303030"
+    // Text on the toast and on tooltips, which stand out from the screen: dark on light, light on dark.
+    readonly property color toastText: dark ? "#1E1E1E" : "white"
+    // Behind the screens that hold cards: the server list, the user center, the assistant.
+    readonly property color pageGrey: dark ? "#121212" : "#F2F3F5"
+    readonly property color secondaryText: dark ? "#B3FFFFFF" : "#8F000000"
+    // The frame around whatever has the keyboard focus: it shows on the screen, on cards and on blue.
+    readonly property color focus: dark ? "#90CAF9" : "#0D47A1"
+    // Dims the screens behind a dialog.
+    readonly property color scrim: dark ? "#99000000" : "#66000000"
     // The outline that keeps a label readable wherever it falls on a picture.
-    readonly property color halo: "white"
+    readonly property color halo: dark ? "#121212" : "white"
 
-    // Text on white, from the strongest to the faintest.
-    readonly property color strongText: "#212121"
-    readonly property color bodyText: "#424242"
-    readonly property color mutedText: "#616161"
-    readonly property color finePrint: "#757575"
-    readonly property color pictureLabel: "grey"
+    // Text with no role of its own: titles, names, a notice's message.
+    readonly property color plainText: dark ? "#EDEDED" : "black"
+    // Text on the screen and on cards, from the strongest to the faintest.
+    readonly property color strongText: dark ? "#EDEDED" : "#212121"
+    readonly property color bodyText: dark ? "#D6D6D6" : "#424242"
+    readonly property color mutedText: dark ? "#BDBDBD" : "#616161"
+    readonly property color finePrint: dark ? "#A8A8A8" : "#757575"
+    readonly property color pictureLabel: dark ? "#A8A8A8" : "#6B6B6B"
     // Hints and chevrons, and whatever is off: a signed-out avatar, a device without a subscription.
-    readonly property color inactive: "#9E9E9E"
-    readonly property color inactiveLight: "#BDBDBD"
-    readonly property color fieldBorder: inactiveLight
-    readonly property color fieldFill: "#F5F5F5"
-    readonly property color cardBorder: "#E0E0E0"
+    readonly property color inactive: dark ? "#9E9E9E" : "#6E6E6E"
+    readonly property color inactiveLight: dark ? "#616161" : "#BDBDBD"
+    readonly property color fieldBorder: dark ? "#8A8A8A" : "#858585"
+    readonly property color fieldFill: dark ? "#2A2A2A" : "#F5F5F5"
+    readonly property color cardBorder: dark ? "#3A3A3A" : "#E0E0E0"
     // The grey button and the card shown while signed out.
-    readonly property color neutralSurface: cardBorder
-    readonly property color quietCard: "#F5F7FA"
-    readonly property color divider: "#EEEEEE"
-    readonly property color success: "#43A047"
-    readonly property color rating: "#FFB300"
+    readonly property color neutralSurface: dark ? "#333333" : cardBorder
+    readonly property color quietCard: dark ? "#1E1E1E" : "#F5F7FA"
+    readonly property color divider: dark ? "#2E2E2E" : "#EEEEEE"
+    readonly property color success: dark ? "#81C784" : "#2E7D32"
+    readonly property color rating: dark ? "#FFC107" : "#B77800"
     // A starred server's star.
     readonly property color favourite: rating
     // The account card: blue, with light text and a badge that tells a subscriber from the others.
@@ -120,6 +132,6 @@ QtObject {
     readonly property int tallThreshold: 650
 
     // The traffic graph's two directions; the down one is also shaded below its line, so hue alone does not tell them apart.
-    readonly property color trafficUp: "#FB8C00"
-    readonly property color trafficDown: primary
+    readonly property color trafficUp: dark ? "#FFB74D" : "#B85C00"
+    readonly property color trafficDown: primaryText
 }

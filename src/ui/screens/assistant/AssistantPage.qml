@@ -35,6 +35,7 @@ Rectangle {
         }
         Text {
             objectName: "assistantTitle"
+            color: Theme.plainText
             anchors.centerIn: parent
             text: qsTrId("title_what_you_want")
             font.pixelSize: Theme.titleSize
@@ -68,6 +69,7 @@ Rectangle {
                     spacing: Theme.gap
                     Text {
                         objectName: "lazyPlanTitle"
+                        color: Theme.plainText
                         width: parent.width
                         text: qsTrId("what_you_want_lazy_plan_title")
                         font.pixelSize: Theme.cardTitleSize

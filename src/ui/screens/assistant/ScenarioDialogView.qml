@@ -17,6 +17,7 @@ ModalDialog {
 
         Text {
             objectName: "scenarioTitle"
+            color: Theme.plainText
             width: parent.width
             text: view.dialog ? view.dialog.title : ""
             textFormat: Text.PlainText

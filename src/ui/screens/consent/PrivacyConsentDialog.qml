@@ -20,6 +20,7 @@ ModalDialog {
         Text {
             id: title
             objectName: "consentTitle"
+            color: Theme.plainText
             anchors { top: parent.top; left: parent.left; right: parent.right; margins: Theme.cardPadding }
             text: qsTrId("private_title")
             font.pixelSize: Theme.titleSize
@@ -65,7 +66,7 @@ ModalDialog {
                         font.pixelSize: Theme.detailSize
                         font.weight: Font.DemiBold
                         font.underline: true
-                        color: Theme.primary
+                        color: Theme.primaryText
                         Accessible.ignored: true
 
                         PressArea {

@@ -54,6 +54,7 @@ Item {
             Text {
                 id: label
                 objectName: "errorNoticeText"
+                color: Theme.plainText
                 textFormat: Text.PlainText
                 width: parent.width
                 font.pixelSize: Theme.messageSize

@@ -23,7 +23,7 @@ Popup {
     background: Item {}
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.4)
+        color: Theme.scrim
     }
 
     onClosed: {

@@ -14,6 +14,7 @@ ModalDialog {
         cardWidth: dialog.isWideLayout ? 360 : dialog.parent.width * 0.88
 
         Text {
+            color: Theme.plainText
             width: parent.width
             text: dialog.title
             textFormat: Text.PlainText

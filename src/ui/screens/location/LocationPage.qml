@@ -25,6 +25,7 @@ Rectangle {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
         }
         Text {
+            color: Theme.plainText
             anchors.centerIn: parent
             text: qsTrId("location_page_name")
             font.pixelSize: Theme.titleSize
@@ -111,7 +112,7 @@ Rectangle {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter; leftMargin: Theme.rowPadding }
                 spacing: Theme.iconGap
                 Text { objectName: "flag"; text: flag; textFormat: Text.PlainText; font.pixelSize: Theme.flagSize; anchors.verticalCenter: parent.verticalCenter }
-                Text { objectName: "name"; text: name; textFormat: Text.PlainText; font.pixelSize: Theme.leadSize; anchors.verticalCenter: parent.verticalCenter }
+                Text { objectName: "name"; text: name; textFormat: Text.PlainText; font.pixelSize: Theme.leadSize; anchors.verticalCenter: parent.verticalCenter; color: Theme.plainText }
             }
             Text {
                 objectName: "latency"

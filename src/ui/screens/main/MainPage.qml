@@ -46,7 +46,7 @@ Rectangle {
                     objectName: "titleText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Tarnwick"
-                    color: Theme.primary
+                    color: Theme.primaryText
                     font.pixelSize: Theme.wordmarkSize
                     PressArea {
                         objectName: "titleButton"
@@ -199,6 +199,7 @@ Rectangle {
                 Text { text: "\u{1F4CD}"; font.pixelSize: Theme.symbolSize; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
                 Text {
                     objectName: "locationName"
+                    color: Theme.plainText
                     width: parent.width - 2 * 32 - 2 * parent.spacing
                     anchors.verticalCenter: parent.verticalCenter
                     text: logic.locationName

@@ -3,7 +3,7 @@ import Tarnwick
 
 // The last minute of both directions' rates: the newest at the trailing end (the right, or the
 // left in a right-to-left language, where time runs leftward). It paints only when new rates
-// arrive or its size or direction changes, so it costs nothing while the tunnel is down or the
+// arrive or its size, direction or scheme changes, so it costs nothing while the tunnel is down or the
 // window cannot be seen.
 Canvas {
     id: graph
@@ -15,6 +15,7 @@ Canvas {
     property real scale: 1024
     readonly property real span: 60
     readonly property bool rightToLeft: Theme.rightToLeft
+    readonly property bool dark: Theme.dark
 
     Accessible.role: Accessible.Graphic
 
@@ -22,6 +23,7 @@ Canvas {
     onDownPointsChanged: requestPaint()
     onScaleChanged: requestPaint()
     onRightToLeftChanged: requestPaint()
+    onDarkChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
 

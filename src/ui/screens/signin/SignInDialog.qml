@@ -29,6 +29,7 @@ ModalDialog {
 
     component Title: Text {
         width: parent.width
+        color: Theme.plainText
         font.pixelSize: Theme.stepTitleSize
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
@@ -79,6 +80,7 @@ ModalDialog {
                     onTextChanged: signIn.email = text
                     background: Rectangle {
                         radius: Theme.fieldRadius
+                        color: Theme.surface
                         border.width: emailField.activeFocus ? 2 : 1
                         border.color: signIn.emailFormatError ? Theme.alert
                                     : emailField.activeFocus ? Theme.primary : Theme.fieldBorder
@@ -124,7 +126,7 @@ ModalDialog {
                 text: signIn.resendText
                 enabled: signIn.resendSeconds === 0
                 font.pixelSize: Theme.detailSize
-                color: enabled ? Theme.primary : Theme.secondaryText
+                color: enabled ? Theme.primaryText : Theme.secondaryText
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
 

@@ -62,6 +62,7 @@ Rectangle {
         }
         Text {
             objectName: "subscriptionTitle"
+            color: Theme.plainText
             width: parent.width
             text: qsTrId("subscription_title")
             font.pixelSize: Theme.headlineSize
@@ -109,6 +110,7 @@ Rectangle {
                         // The card's lines start at the leading edge, in either direction.
                         Text {
                             objectName: "featureName" + slot.index
+                            color: Theme.plainText
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
                             text: slot.modelData.name

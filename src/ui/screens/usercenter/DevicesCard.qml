@@ -6,6 +6,7 @@ FadingSection {
     required property UserCenterScreenLogic center
     account: center
     Text {
+        color: Theme.plainText
         text: qsTrId("user_center_my_devices")
         font.pixelSize: Theme.headingSize
         font.bold: true
@@ -62,6 +63,7 @@ FadingSection {
                             spacing: Theme.lineGap
                             Text {
                                 objectName: "deviceName" + index
+                                color: Theme.plainText
                                 anchors.left: parent.left
                                 text: name
                                 textFormat: Text.PlainText

@@ -27,6 +27,7 @@ Rectangle {
         }
         Text {
             objectName: "userCenterTitle"
+            color: Theme.plainText
             anchors.centerIn: parent
             text: qsTrId("user_center_page_name")
             font.pixelSize: Theme.titleSize
@@ -73,7 +74,7 @@ Rectangle {
                     objectName: "signInRow"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: userCenter.signedIn ? qsTrId("user_center_sign_out") : qsTrId("user_center_sign_in")
-                    color: userCenter.signedIn ? Theme.alert : Theme.primary
+                    color: userCenter.signedIn ? Theme.alert : Theme.primaryText
                     font.pixelSize: Theme.buttonSize
                     font.bold: true
                     PressArea {
