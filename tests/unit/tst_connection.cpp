@@ -5,6 +5,7 @@
 #include "servers/SelectedServerController.h"
 #include "servers/ServerShortlist.h"
 #include "connection/ConnectSwitch.h"
+#include "connection/ConnectionKeeper.h"
 #include "connection/ConnectionController.h"
 #include "tunnel/VpnBridge.h"
 #include "TunnelConfig.h"
@@ -184,6 +185,68 @@ private Q_SLOTS:
         QCOMPARE(switched.error(), QStringLiteral("exception: broken"));
         QTest::qWait(50);
         QCOMPARE(failed.size(), 1);
+    }
+
+    /**
+     * A tunnel that went away and will not come back: the keeper tries again quietly, a few
+     * times, then says once that it gave up; a user's stop during the tries ends them.
+     */
+    void bringingATunnelBackEndsInOneWordOrAtTheUsersStop_data()
+    {
+        QTest::addColumn<bool>("userStops");
+        QTest::addRow("every try fails") << false;
+        QTest::addRow("the user stops after the first try") << true;
+    }
+    void bringingATunnelBackEndsInOneWordOrAtTheUsersStop()
+    {
+        QFETCH(bool, userStops);
+        Rig rig;
+        ConnectSwitch &connectSwitch = rig.connectSwitch();
+        auto &keeper = Registry::instance().get<ConnectionKeeper>();
+        Registry::instance().get<SelectedServerController>().selectServer(server(QStringLiteral("10.1.2.3"), 7));
+        QSignalSpy dropped(&connectSwitch, &ConnectSwitch::dropped);
+        QSignalSpy reconnected(&keeper, &ConnectionKeeper::reconnected);
+        QSignalSpy gaveUp(&keeper, &ConnectionKeeper::gaveUp);
+        QVERIFY(await(Registry::instance().get<VpnBridge>().getStatus()).ok()); // the channel is open
+        rig.tunnel().sendEvent({{QStringLiteral("status"), 2}});
+        QTRY_VERIFY(connectSwitch.isConnected());
+        rig.tunnel().sendEvent({{QStringLiteral("status"), 0}, {QStringLiteral("error"), QStringLiteral("Lost the relay")}});
+        QTRY_COMPARE(dropped.size(), 1);
+
+        // Each try's start is taken, and the relay is still unreachable.
+        int starts = 0;
+        connect(&rig.tunnel(), &FakeChannelServer::requestReceived, this, [&](const QString &method) {
+            if (method != QLatin1String("start"))
+                return;
+            ++starts;
+            rig.peer.enqueue(CannedAnswer::json(subInfo)); // the next try's refresh
+            rig.tunnel().sendEvent({{QStringLiteral("status"), 0}, {QStringLiteral("error"), QStringLiteral("Cannot reach the relay")}});
+            if (userStops)
+                connectSwitch.press(ConnectState::Connecting);
+        });
+        rig.peer.enqueue(CannedAnswer::json(subInfo));
+        keeper.check(ConnectionKeeper::Cause::NetworkChange);
+        keeper.check(ConnectionKeeper::Cause::NetworkChange); // a burst is checked once
+        QTRY_VERIFY(starts > 0);
+        const int tries = int(ConnectionKeeper::pauses.size()) + 1;
+        if (userStops) {
+            QTest::qWait(1000); // longer than every pause of the tries, scaled
+            QCOMPARE(starts, 1);
+            QVERIFY(gaveUp.isEmpty());
+        } else {
+            QTRY_COMPARE(gaveUp.size(), 1);
+            QCOMPARE(starts, tries);
+            QCOMPARE(gaveUp[0][0].toString(), QStringLiteral("Could not reconnect: Cannot reach the relay"));
+        }
+        QVERIFY(!keeper.isBringingBack());
+        QVERIFY(reconnected.isEmpty());
+        QCOMPARE(dropped.size(), 1); // the tries' failures are not told one by one
+        QCOMPARE(connectSwitch.state(), ConnectState::Disconnected);
+
+        // Once given up or stopped, the next network change brings nothing back.
+        keeper.check(ConnectionKeeper::Cause::NetworkChange);
+        QTest::qWait(100);
+        QCOMPARE(starts, userStops ? 1 : tries);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "DesktopExec.h"
 #include "Registry.h"
 #include "desktop/ConnectionNotices.h"
+#include "desktop/LinuxWakeEvents.h"
 #include "desktop/Notifier.h"
 #include "desktop/XdgAutostart.h"
 #include "i18n/Translations.h"
@@ -14,7 +15,24 @@
 
 #include <QTest>
 
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
 namespace {
+
+/** One route message as the kernel sends it: a netlink header, then the route. */
+QByteArray routeMessage(quint16 type, quint8 prefixLength, quint8 table = RT_TABLE_MAIN, quint8 family = AF_INET)
+{
+    QByteArray message(NLMSG_SPACE(sizeof(rtmsg)), '\0');
+    auto *header = reinterpret_cast<nlmsghdr *>(message.data());
+    header->nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+    header->nlmsg_type = type;
+    auto *route = static_cast<rtmsg *>(NLMSG_DATA(header));
+    route->rtm_family = family;
+    route->rtm_dst_len = prefixLength;
+    route->rtm_table = table;
+    return message;
+}
 
 struct RecordingNotifier final : Notifier
 {
@@ -59,6 +77,31 @@ private Q_SLOTS:
         }
         QCOMPARE(desktopExecArgument(program).value(), exec);
         QVERIFY(text.value().contains(("\nExec=" + exec + "\n").toUtf8()));
+    }
+
+    void onlyADefaultRouteOfTheMainTableIsANetworkChange_data()
+    {
+        QTest::addColumn<QByteArray>("batch");
+        QTest::addColumn<bool>("changed");
+        QTest::addRow("a new default route") << routeMessage(RTM_NEWROUTE, 0) << true;
+        QTest::addRow("an IPv6 default route removed") << routeMessage(RTM_DELROUTE, 0, RT_TABLE_MAIN, AF_INET6) << true;
+        QTest::addRow("a route to one network") << routeMessage(RTM_NEWROUTE, 8) << false;
+        QTest::addRow("a default route of the local table") << routeMessage(RTM_NEWROUTE, 0, RT_TABLE_LOCAL) << false;
+        QTest::addRow("a link, not a route") << routeMessage(RTM_NEWLINK, 0) << false;
+        QTest::addRow("the default route second in a batch") << routeMessage(RTM_NEWROUTE, 24) + routeMessage(RTM_DELROUTE, 0) << true;
+        QTest::addRow("cut short") << routeMessage(RTM_NEWROUTE, 0).left(int(sizeof(nlmsghdr)) + 2) << false;
+        QByteArray overlong = routeMessage(RTM_NEWROUTE, 0);
+        reinterpret_cast<nlmsghdr *>(overlong.data())->nlmsg_len = 4096;
+        QTest::addRow("a length beyond the batch") << overlong << false;
+        QByteArray headerOnly = routeMessage(RTM_NEWROUTE, 0);
+        reinterpret_cast<nlmsghdr *>(headerOnly.data())->nlmsg_len = NLMSG_LENGTH(0);
+        QTest::addRow("a route message without its route") << headerOnly << false;
+    }
+    void onlyADefaultRouteOfTheMainTableIsANetworkChange()
+    {
+        QFETCH(QByteArray, batch);
+        QFETCH(bool, changed);
+        QCOMPARE(LinuxWakeEvents::changesDefaultRoute(batch.constData(), batch.size()), changed);
     }
 
     void theEndOfTheSubscriptionIsToldOncePerRun_data()

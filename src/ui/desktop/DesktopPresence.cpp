@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_WIN
 #include "RunKeyLaunchAtLogin.h"
+#include "WindowsWakeEvents.h"
 #else
 #include "XdgAutostart.h"
 #endif
@@ -50,6 +51,8 @@ std::unique_ptr<WakeEvents> platformWakeEvents()
 {
 #ifdef Q_OS_LINUX
     return std::make_unique<LinuxWakeEvents>();
+#elif defined(Q_OS_WIN)
+    return std::make_unique<WindowsWakeEvents>();
 #else
     return std::make_unique<WakeEvents>();
 #endif
