@@ -31,7 +31,4 @@ constexpr int mtu = 65000;
 constexpr int routeTable = 31340;
 constexpr int ruleProtocol = 122;
 
-/** The relay's name for its own resolver: a stream opened to it carries DNS over TCP. */
-constexpr const char *resolverHost = "resolver.invalid";
-
 } // namespace capture::network

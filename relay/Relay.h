@@ -63,6 +63,12 @@ struct RelaySettings
     std::chrono::milliseconds keepAlive{15000};
     /** How target names are looked up; empty: the system's resolver. */
     NameLookup lookup;
+    /**
+     * Where streams to `wire::resolverHost` port 53 go, whatever the target policy says: the DNS
+     * server the relay itself uses. Empty: the first nameserver of /etc/resolv.conf.
+     */
+    std::string resolverAddress;
+    std::uint16_t resolverPort = 53;
 };
 
 /**

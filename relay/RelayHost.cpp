@@ -72,6 +72,10 @@ std::optional<HostOptions> parse(int argc, char **argv)
                 options.refusedDevices = QString::fromLocal8Bit(value);
             else if (option == "--recheck-ms")
                 settings.subscriptionRecheck = std::chrono::milliseconds(std::stoi(value));
+            else if (option == "--resolver")
+                settings.resolverAddress = value;
+            else if (option == "--resolver-port")
+                settings.resolverPort = std::uint16_t(std::stoi(value));
             else if (option == "--private-targets" && (value == std::string("allow") || value == std::string("deny")))
                 settings.allowPrivateTargets = value == std::string("allow");
             else
@@ -93,7 +97,7 @@ int main(int argc, char **argv)
     logLinksToQt();
     auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny]\n", stderr);
+        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny] [--resolver ADDRESS] [--resolver-port N]\n", stderr);
         return 2;
     }
     relay::RelaySettings &settings = parsed->settings;

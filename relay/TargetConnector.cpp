@@ -2,6 +2,9 @@
 
 #include "LogCategories.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace relay {
 namespace {
 
@@ -23,6 +26,39 @@ wire::OpenFailure failureOf(const asio::error_code &error)
     if (error == asio::error::timed_out || error == asio::error::operation_aborted)
         return wire::OpenFailure::TimedOut;
     return wire::OpenFailure::General;
+}
+
+/** The first "nameserver" address of a resolv.conf text. */
+std::optional<asio::ip::address> firstNameServer(std::istream &resolvConf)
+{
+    std::string line;
+    for (int lines = 0; lines < 1000 && std::getline(resolvConf, line); ++lines) {
+        std::istringstream words(line);
+        std::string keyword, value;
+        words >> keyword >> value;
+        asio::error_code notAnAddress;
+        const auto address = asio::ip::make_address(value, notAnAddress);
+        if (keyword == "nameserver" && !notAnAddress)
+            return address;
+    }
+    return std::nullopt;
+}
+
+std::optional<asio::ip::tcp::endpoint> dnsServerOf(const RelaySettings &settings)
+{
+    std::optional<asio::ip::address> address;
+    if (settings.resolverAddress.empty()) {
+        std::ifstream resolvConf("/etc/resolv.conf");
+        address = firstNameServer(resolvConf);
+    } else {
+        asio::error_code notAnAddress;
+        address = asio::ip::make_address(settings.resolverAddress, notAnAddress);
+        if (notAnAddress)
+            address.reset();
+    }
+    if (!address)
+        return std::nullopt;
+    return asio::ip::tcp::endpoint(*address, settings.resolverPort);
 }
 
 } // namespace
@@ -49,6 +85,7 @@ struct TargetConnector::Attempt
 
 TargetConnector::TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve)
     : m_io(io), m_settings(settings), m_reserve(reserve), m_resolver(io.get_executor(), settings.lookup, resolverThreads, lookupsPerLink)
+    , m_dnsServer(dnsServerOf(settings))
 {
 }
 
@@ -90,6 +127,17 @@ void TargetConnector::connect(const std::shared_ptr<wire::MuxLink> &link, const 
         if (!error)
             finish(asio::error::timed_out);
     });
+    if (target.host == wire::resolverHost) {
+        // The relay's own resolver is allowed where the policy would refuse it (it is usually on
+        // loopback or the local network), but only for DNS.
+        if (target.port != 53)
+            finish(asio::error::access_denied);
+        else if (!m_dnsServer)
+            finish(asio::error::host_not_found);
+        else
+            connectFrom(attempt, std::make_shared<const std::vector<asio::ip::tcp::endpoint>>(1, *m_dnsServer), 0, std::move(finish));
+        return;
+    }
     asio::error_code notAnAddress;
     const auto address = asio::ip::make_address(target.host, notAnAddress);
     if (!notAnAddress) {

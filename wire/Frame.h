@@ -187,6 +187,12 @@ struct Target
     std::uint16_t port = 0;
 };
 
+/**
+ * The relay's name for its own DNS server: a stream to it, port 53, carries DNS over TCP to
+ * whatever resolver the relay is configured with (the ".invalid" name can mean nothing else).
+ */
+constexpr std::string_view resolverHost = "resolver.invalid";
+
 std::vector<std::uint8_t> encode(const Hello &hello);
 std::vector<std::uint8_t> encode(const Welcome &welcome);
 std::vector<std::uint8_t> encode(const Target &target);

@@ -410,6 +410,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_web.openConnections(), 0, 10000);
     }
 
+    void theResolverNameReachesOnlyTheRelaysOwnDnsServer_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<int>("port"); // 0: the DNS server's own port
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<int>("refusal"); // the Refused code; -1: Opened
+
+        QTest::newRow("the resolver's name, port 53") << QByteArray(wire::resolverHost.data()) << 53 << true << -1;
+        QTest::newRow("the resolver's name, another port") << QByteArray(wire::resolverHost.data()) << 80 << true << int(wire::OpenFailure::NotAllowed);
+        QTest::newRow("the DNS server by its address") << QByteArray("127.0.0.1") << 0 << true << int(wire::OpenFailure::NotAllowed);
+        QTest::newRow("a relay without a resolver") << QByteArray(wire::resolverHost.data()) << 53 << false << int(wire::OpenFailure::HostUnreachable);
+    }
+
+    void theResolverNameReachesOnlyTheRelaysOwnDnsServer()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(int, port);
+        QFETCH(bool, configured);
+        QFETCH(int, refusal);
+
+        // A relay that refuses loopback targets, with its DNS server on loopback as it often is.
+        relay::RelaySettings relaySettings = settings();
+        relaySettings.allowPrivateTargets = false;
+        relaySettings.resolverAddress = configured ? "127.0.0.1" : "none";
+        relaySettings.resolverPort = m_web.port();
+        const auto relay = startRelay(relaySettings);
+        QVERIFY(relay);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        QVERIFY(client->send(openFrame(1, host.toStdString(), std::uint16_t(port == 0 ? m_web.port() : port))));
+        const auto frame = client->next(10000);
+        QVERIFY(frame);
+        if (refusal < 0) {
+            QCOMPARE(frame->type, wire::FrameType::Opened);
+        } else {
+            QCOMPARE(frame->type, wire::FrameType::Refused);
+            QCOMPARE(frame->payload, std::vector<std::uint8_t>{std::uint8_t(refusal)});
+        }
+    }
+
     void connectsInFlightCountAgainstTheStreamCap()
     {
         const auto relay = startRelay(settings());
