@@ -62,6 +62,8 @@ std::optional<HostOptions> parse(int argc, char **argv)
                 settings.certificateChainPem = readFile(value);
             else if (option == "--key")
                 settings.privateKeyPem = readFile(value);
+            else if (option == "--listen")
+                settings.listenAddress = value;
             else if (option == "--port")
                 settings.listenPort = std::uint16_t(std::stoi(value));
             else if (option == "--public-port")
@@ -97,7 +99,7 @@ int main(int argc, char **argv)
     logLinksToQt();
     auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny] [--resolver ADDRESS] [--resolver-port N]\n", stderr);
+        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--listen ADDRESS] [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny] [--resolver ADDRESS] [--resolver-port N]\n", stderr);
         return 2;
     }
     relay::RelaySettings &settings = parsed->settings;

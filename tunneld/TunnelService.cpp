@@ -28,6 +28,17 @@ const char *nameOf(TunnelState state)
     return "?";
 }
 
+/** A flag of "start": its value, `absent` when the request leaves it out, none when it is not a flag. */
+std::optional<bool> flagOf(const QJsonObject &arguments, const QString &name, bool absent)
+{
+    const QJsonValue value = arguments.value(name);
+    if (value.isUndefined())
+        return absent;
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
 TunnelSettings settingsFor(const TunnelConfig &config, const TunnelService::Options &options)
 {
     TunnelSettings settings;
@@ -38,6 +49,7 @@ TunnelSettings settingsFor(const TunnelConfig &config, const TunnelService::Opti
     settings.credentials = {config.deviceId.toStdString(), config.code.toStdString(), std::to_string(config.time), config.sign.toStdString(), {}};
     settings.extraCaPem = options.extraCaPem.toStdString();
     settings.requestTimeLimit = options.requestTimeLimit;
+    settings.netHelperSocket = options.netHelperSocket.toStdString();
     return settings;
 }
 
@@ -50,7 +62,16 @@ TunnelService::TunnelService(Options options, QObject *parent)
 
 QString TunnelService::listen(const QString &socketPath)
 {
-    return m_channel.listen(socketPath);
+    const QString error = m_channel.listen(socketPath);
+    if (error.isEmpty()) {
+        // A kill switch that a killed service left holding shows at once, and the next stop lifts it.
+        QPointer<TunnelService> self(this);
+        m_engine.recallBlock(m_options.netHelperSocket.toStdString(), [self] {
+            QMetaObject::invokeMethod(
+                self, [self] { if (self && self->m_state == TunnelState::Disconnected) self->broadcastStatus(); }, Qt::QueuedConnection);
+        });
+    }
+    return error;
 }
 
 ChannelMessage::Reply TunnelService::handle(const ChannelMessage::Request &request)
@@ -76,16 +97,24 @@ ChannelMessage::Reply TunnelService::start(qint64 id, const QJsonObject &argumen
     const auto config = TunnelConfig::fromText(text.toString());
     if (!config.ok()) // the running tunnel, if any, stays as it is
         return failure(id, QStringLiteral("config_rejected"), config.error());
-    // Absent in a request means the client's default: set it.
-    const QJsonValue systemProxy = arguments.value(QStringLiteral("systemProxy"));
-    if (!systemProxy.isUndefined() && !systemProxy.isBool())
-        return failure(id, QStringLiteral("config_rejected"), QStringLiteral("\"systemProxy\" must be true or false"));
+    // Absent in a request means the client's default.
+    const auto systemProxy = flagOf(arguments, QStringLiteral("systemProxy"), true);
+    const auto fullDevice = flagOf(arguments, QStringLiteral("fullDevice"), false);
+    const auto killSwitch = flagOf(arguments, QStringLiteral("killSwitch"), true);
+    for (const auto &[flag, name] : {std::pair{systemProxy, "systemProxy"}, std::pair{fullDevice, "fullDevice"}, std::pair{killSwitch, "killSwitch"}}) {
+        if (!flag)
+            return failure(id, QStringLiteral("config_rejected"), QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(name)));
+    }
 
     const quint64 generation = ++m_generation;
-    m_systemProxyWanted = systemProxy.toBool(true);
+    m_systemProxyWanted = *systemProxy;
+    m_fullDeviceWanted = *fullDevice;
     m_ports = {std::uint16_t(config->socksPort.toUInt()), std::uint16_t(config->httpPort.toUInt())};
+    TunnelSettings settings = settingsFor(config.value(), m_options);
+    settings.fullDevice = *fullDevice;
+    settings.killSwitch = *killSwitch;
     QPointer<TunnelService> self(this);
-    const std::string error = m_engine.start(settingsFor(config.value(), m_options), [self, generation](TunnelState state, const std::string &error) {
+    const std::string error = m_engine.start(std::move(settings), [self, generation](TunnelState state, const std::string &error) {
         QMetaObject::invokeMethod(
             self, [self, generation, state, error] { if (self) self->report(generation, state, QString::fromStdString(error)); }, Qt::QueuedConnection);
     });
@@ -121,6 +150,11 @@ void TunnelService::setStatus(TunnelState state, const QString &error)
         qCInfo(lcTunneld).noquote() << "Tunnel" << nameOf(state);
     else
         qCInfo(lcTunneld).noquote() << "Tunnel" << nameOf(state) << "-" << error;
+    broadcastStatus();
+}
+
+void TunnelService::broadcastStatus()
+{
     m_channel.broadcast({QString::fromLatin1(ChannelMessage::statusEventName), statusMap()});
 }
 
@@ -142,8 +176,13 @@ void TunnelService::followSystemProxy(TunnelState state)
 QJsonObject TunnelService::statusMap() const
 {
     QJsonObject map{{QStringLiteral("status"), int(m_state)}};
-    if (m_state == TunnelState::Connected)
+    if (m_state == TunnelState::Connected) {
         map.insert(QStringLiteral("systemProxy"), m_systemProxySet);
+        if (m_fullDeviceWanted)
+            map.insert(QStringLiteral("fullDevice"), true); // a full-device tunnel connects only once its capture runs
+    }
+    if (m_state == TunnelState::Disconnected && m_engine.blocking())
+        map.insert(QStringLiteral("blocking"), true);
     if (!m_error.isEmpty())
         map.insert(QStringLiteral("error"), m_error);
     return map;

@@ -27,6 +27,8 @@ public:
         QByteArray extraCaPem;
         /** Points the desktop at the local proxies while connected; none: the desktop is never touched. */
         SystemProxy *systemProxy = nullptr;
+        /** Where full-device mode's network helper listens. */
+        QString netHelperSocket = QStringLiteral("/run/tarnwick-netd.sock");
     };
 
     explicit TunnelService(Options options, QObject *parent = nullptr);
@@ -41,6 +43,7 @@ private:
     ChannelMessage::Reply start(qint64 id, const QJsonObject &arguments);
     void report(quint64 generation, TunnelState state, const QString &error);
     void setStatus(TunnelState state, const QString &error);
+    void broadcastStatus();
     void followSystemProxy(TunnelState state);
     QJsonObject statusMap() const;
     /** {"up":N,"down":N,"since":ms}: the bytes the tunnel of the last start carried each way. */
@@ -55,6 +58,7 @@ private:
     quint64 m_generation = 0;
     /** What the running tunnel's "start" asked for the system proxy, and its local proxies. */
     bool m_systemProxyWanted = false;
+    bool m_fullDeviceWanted = false;
     LocalProxyPorts m_ports;
     bool m_systemProxySet = false;
 };

@@ -1,6 +1,7 @@
 // tarnwick-tunneld: the tunnel service behind the channel "vpn_plugin".
 //   --socket PATH                  the channel's socket, an absolute path (default: "vpn_plugin" in the private runtime directory)
 //   --request-time-limit-ms N      how long a local application may take to send its proxy request
+//   --net-helper-socket PATH       where full-device mode's network helper listens (default: /run/tarnwick-netd.sock)
 //   --restore-system-proxy         give back proxy settings that a stopped service left changed, then end
 #include "TerminationSignals.h"
 #include "TunnelService.h"
@@ -30,7 +31,10 @@ int main(int argc, char **argv)
                                          QStringLiteral("ms"), QStringLiteral("30000"));
     const QCommandLineOption restoreOption(QStringLiteral("restore-system-proxy"),
                                            QStringLiteral("Give back the proxy settings that a stopped service left changed, then end."));
+    const QCommandLineOption netHelperOption(QStringLiteral("net-helper-socket"), QStringLiteral("Where full-device mode's network helper listens."),
+                                             QStringLiteral("path"), QStringLiteral("/run/tarnwick-netd.sock"));
     parser.addOption(socketOption);
+    parser.addOption(netHelperOption);
     parser.addOption(limitOption);
     parser.addOption(restoreOption);
     parser.process(app);
@@ -48,6 +52,7 @@ int main(int argc, char **argv)
     options.requestTimeLimit = std::chrono::milliseconds(limitMs);
     options.extraCaPem = Profile::builtIn().trustedCaPem;
     options.systemProxy = &systemProxy;
+    options.netHelperSocket = parser.value(netHelperOption);
     const auto socketPath = parser.isSet(socketOption) ? Outcome<QString>(parser.value(socketOption)) : ChannelMessage::socketPath();
     if (!socketPath || !QDir::isAbsolutePath(socketPath.value())) {
         qCCritical(lcTunneld).noquote() << (socketPath ? QStringLiteral("--socket must be an absolute path") : socketPath.error());

@@ -124,14 +124,16 @@ QString TestCertificates::create(const QString &dir)
         !error.isEmpty())
         return error;
 
-    // name, address in the certificate, signed by the CA (else self-signed)
-    const std::tuple<KeyPair *, const char *, const char *, bool> pairs[] = {
-        {&relay, "relay", "127.0.0.1", true}, {&wrongName, "wrong-name", "127.0.0.2", true}, {&stranger, "stranger", "127.0.0.1", false}};
-    for (const auto &[pair, name, address, signedByCa] : pairs) {
+    // name, addresses in the certificate, signed by the CA (else self-signed); the relay's
+    // second address is where the full-device test's far side runs it
+    const std::tuple<KeyPair *, const char *, QStringList, bool> pairs[] = {{&relay, "relay", {"127.0.0.1", "10.99.0.2"}, true},
+                                                                            {&wrongName, "wrong-name", {"127.0.0.2"}, true},
+                                                                            {&stranger, "stranger", {"127.0.0.1"}, false}};
+    for (const auto &[pair, name, addresses, signedByCa] : pairs) {
         pair->certificate = QStringLiteral("%1/%2.pem").arg(dir, QLatin1String(name));
         pair->key = QStringLiteral("%1/%2.key").arg(dir, QLatin1String(name));
-        const QString subject = QStringLiteral("/CN=%1").arg(QLatin1String(address));
-        const QString san = QStringLiteral("subjectAltName=IP:%1").arg(QLatin1String(address));
+        const QString subject = QStringLiteral("/CN=%1").arg(addresses.first());
+        const QString san = QStringLiteral("subjectAltName=IP:") + addresses.join(QStringLiteral(",IP:"));
         QString error;
         if (signedByCa) {
             const QString request = QStringLiteral("%1/%2.csr").arg(dir, QLatin1String(name));

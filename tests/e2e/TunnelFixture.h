@@ -68,7 +68,7 @@ private:
 };
 
 /**
- * @brief Made with openssl: a test CA; a relay certificate for 127.0.0.1 signed by it; one
+ * @brief Made with openssl: a test CA; a relay certificate for 127.0.0.1 (and 10.99.0.2) signed by it; one
  * signed by it for another address; and a self-signed one for 127.0.0.1.
  */
 struct TestCertificates

@@ -130,16 +130,8 @@ void ProxySession::open(wire::Target target, std::string successReply, std::stri
         self->m_timer.cancel();
         --g_pendingSessions;
         const Kind kind = self->m_kind;
-        auto stream = std::make_shared<std::shared_ptr<wire::MuxStream>>();
-        *stream = link->open(target, std::move(self->m_socket), [stream, kind, successReply = std::move(successReply),
-                                                                 toRemote = std::move(toRemote)](std::optional<wire::OpenFailure> failure) mutable {
-            const auto opened = std::move(*stream);
-            if (!opened)
-                return;
-            if (!failure)
-                opened->start(std::move(successReply), std::move(toRemote));
-            else
-                opened->reject(kind == Kind::Http ? httpFailure(*failure) : proxy::socksReply(std::uint8_t(*failure)));
+        openStream(link, target, std::move(self->m_socket), std::move(successReply), std::move(toRemote), [kind](wire::OpenFailure why) {
+            return kind == Kind::Http ? httpFailure(why) : proxy::socksReply(std::uint8_t(why));
         });
     });
 }

@@ -1,5 +1,6 @@
 #include "TunnelClient.h"
 
+#include "FullDeviceSession.h"
 #include "Handshake.h"
 #include "LinkLog.h"
 #include "PeerUser.h"
@@ -98,7 +99,20 @@ void TunnelClient::acceptOn(asio::ip::tcp::acceptor &acceptor, bool socks)
 void TunnelClient::connect()
 {
     m_report(TunnelState::Connecting, {});
-    dial();
+    if (!m_settings.fullDevice) {
+        dial();
+        return;
+    }
+    m_fullDevice = std::make_shared<FullDeviceSession>(m_io, m_settings.netHelperSocket);
+    m_fullDevice->begin(m_settings.remoteHost, m_settings.remotePort, m_settings.killSwitch, weak_from_this(),
+                        [this, self = shared_from_this()](const std::string &error) {
+                            if (m_stopped)
+                                return;
+                            if (error.empty())
+                                dial();
+                            else
+                                fail(error);
+                        });
 }
 
 void TunnelClient::dial()
@@ -230,11 +244,27 @@ void TunnelClient::linkLost()
 
 void TunnelClient::fail(const std::string &error)
 {
-    stop();
+    shutDown();
+    if (m_fullDevice)
+        m_fullDevice->end(false); // a kill switch stays until the user stops the tunnel
     m_report(TunnelState::Disconnected, error);
 }
 
-void TunnelClient::stop()
+void TunnelClient::stop(std::function<void()> stopped)
+{
+    shutDown();
+    if (const auto fullDevice = std::move(m_fullDevice))
+        fullDevice->end(true, std::move(stopped));
+    else if (stopped)
+        stopped();
+}
+
+bool TunnelClient::blocking() const
+{
+    return m_fullDevice && m_fullDevice->blocking();
+}
+
+void TunnelClient::shutDown()
 {
     if (m_stopped)
         return;
@@ -263,6 +293,23 @@ void TunnelClient::releaseWaiters(const std::shared_ptr<wire::MuxLink> &link)
     m_waiters.clear();
     for (auto &use : waiters)
         use(link);
+}
+
+void openStream(const std::shared_ptr<wire::MuxLink> &link, const wire::Target &target, asio::ip::tcp::socket socket, std::string toLocal,
+                std::string toRemote, std::function<std::string(wire::OpenFailure)> refusal)
+{
+    // The stream is held only until the relay answers; then it holds itself through its socket's handlers.
+    auto stream = std::make_shared<std::shared_ptr<wire::MuxStream>>();
+    *stream = link->open(target, std::move(socket), [stream, toLocal = std::move(toLocal), toRemote = std::move(toRemote),
+                                                     refusal = std::move(refusal)](std::optional<wire::OpenFailure> failure) mutable {
+        const auto opened = std::move(*stream);
+        if (!opened)
+            return;
+        if (!failure)
+            opened->start(std::move(toLocal), std::move(toRemote));
+        else
+            opened->reject(refusal(*failure));
+    });
 }
 
 std::string TunnelClient::serverName() const

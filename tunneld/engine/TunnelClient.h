@@ -2,6 +2,7 @@
 
 #include "MuxLink.h"
 
+class FullDeviceSession;
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,7 +21,20 @@ struct TunnelSettings
     std::chrono::milliseconds requestTimeLimit{30000};
     std::chrono::milliseconds connectTimeLimit{10000};
     std::chrono::milliseconds keepAlive{15000};
+    /** Full-device mode: every application's traffic through the tunnel, not only the proxies'. */
+    bool fullDevice = false;
+    /** In full-device mode: nothing goes out while the tunnel is down, until the user stops it. */
+    bool killSwitch = true;
+    std::string netHelperSocket = "/run/tarnwick-netd.sock";
 };
+
+/**
+ * Opens a stream on `link` to `target` for a local `socket`. Once the relay connected the target,
+ * `toLocal` is written to the socket and `toRemote` sent into the stream first; otherwise what
+ * `refusal` makes of the reason is written to the socket, which is then reset.
+ */
+void openStream(const std::shared_ptr<wire::MuxLink> &link, const wire::Target &target, asio::ip::tcp::socket socket, std::string toLocal,
+                std::string toRemote, std::function<std::string(wire::OpenFailure)> refusal);
 
 enum class TunnelState { Disconnected, Connecting, Connected };
 /** A status change; `error` is empty unless the tunnel failed or ended on its own. */
@@ -44,8 +58,13 @@ public:
     std::string listen();
     /** Dials the relay; reports connected or disconnected with the reason. */
     void connect();
-    /** Closes the proxies, the link and every connection; reports nothing. */
-    void stop();
+    /**
+     * Closes the proxies, the link and every connection, and lifts full-device mode with its
+     * kill switch, also one left from a failure; reports nothing. `stopped` runs when all is undone.
+     */
+    void stop(std::function<void()> stopped = {});
+    /** The tunnel failed in full-device mode and its kill switch holds. */
+    bool blocking() const;
 
     /** Runs `use` with the open link, at once or once it is up; with null when there is none. */
     void withLink(std::function<void(std::shared_ptr<wire::MuxLink>)> use);
@@ -58,6 +77,8 @@ private:
     void admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session);
     void linkLost();
     void fail(const std::string &error);
+    /** Closes the proxies, the link and every connection. */
+    void shutDown();
     void releaseWaiters(const std::shared_ptr<wire::MuxLink> &link);
     std::string serverName() const;
 
@@ -69,6 +90,7 @@ private:
     asio::ip::tcp::acceptor m_socksAcceptor;
     asio::ip::tcp::acceptor m_httpAcceptor;
     std::shared_ptr<wire::MuxLink> m_link;
+    std::shared_ptr<FullDeviceSession> m_fullDevice;
     std::string m_session;
     std::string m_endedBecause;
     std::vector<std::function<void(std::shared_ptr<wire::MuxLink>)>> m_waiters;

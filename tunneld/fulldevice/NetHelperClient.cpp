@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,9 +33,19 @@ std::string errorOf(const std::string &answer)
 
 struct NetHelperClient::Exchange
 {
-    explicit Exchange(asio::any_io_executor executor) : socket(std::move(executor)) {}
+    explicit Exchange(const asio::any_io_executor &executor) : socket(executor), timer(executor) {}
     ~Exchange() { closeDescriptor(descriptor); }
+    /** Hands the answer over once: the first of the answer, a failure and the time limit. */
+    void finish(std::string answer, int passed)
+    {
+        timer.cancel();
+        if (const auto handOver = std::exchange(done, nullptr))
+            handOver(std::move(answer), passed);
+        else
+            closeDescriptor(passed);
+    }
     asio::local::stream_protocol::socket socket;
+    asio::steady_timer timer;
     std::string request;
     std::string line;
     int descriptor = -1;
@@ -49,7 +60,7 @@ NetHelperClient::NetHelperClient(asio::any_io_executor executor, std::string soc
 void NetHelperClient::up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::function<void(CaptureDevice)> done)
 {
     abandon();
-    ask("up " + relayAddress + ' ' + std::to_string(relayPort) + (killSwitch ? " 1" : " 0"), [this, done = std::move(done)](std::string answer, int descriptor) {
+    ask("up " + relayAddress + ' ' + std::to_string(relayPort) + (killSwitch ? " 1" : " 0"), upTimeLimit, [done = std::move(done)](std::string answer, int descriptor) {
         CaptureDevice device;
         if (answer.rfind("ok ", 0) == 0 && answer.size() > 3 && descriptor >= 0) {
             device.descriptor = descriptor;
@@ -65,9 +76,17 @@ void NetHelperClient::up(const std::string &relayAddress, std::uint16_t relayPor
 void NetHelperClient::down(std::function<void(std::string error)> done)
 {
     abandon();
-    ask("down", [done = std::move(done)](std::string answer, int descriptor) {
+    ask("down", downTimeLimit, [done = std::move(done)](std::string answer, int descriptor) {
         closeDescriptor(descriptor);
         done(answer == "ok" ? std::string() : answer.empty() ? notInstalled : errorOf(answer));
+    });
+}
+
+void NetHelperClient::isBlocking(std::function<void(bool blocking)> done)
+{
+    ask("status", downTimeLimit, [done = std::move(done)](std::string answer, int descriptor) {
+        closeDescriptor(descriptor);
+        done(answer == "ok blocking");
     });
 }
 
@@ -79,20 +98,25 @@ void NetHelperClient::abandon()
     }
 }
 
-void NetHelperClient::ask(std::string request, std::function<void(std::string answer, int descriptor)> done)
+void NetHelperClient::ask(std::string request, std::chrono::seconds timeLimit, std::function<void(std::string answer, int descriptor)> done)
 {
     auto exchange = std::make_shared<Exchange>(m_executor);
     exchange->request = std::move(request) + '\n';
     exchange->done = std::move(done);
     m_held = exchange;
+    exchange->timer.expires_after(timeLimit);
+    exchange->timer.async_wait([exchange](const asio::error_code &error) {
+        if (!error)
+            exchange->finish("error the network helper did not answer in time", -1);
+    });
     exchange->socket.async_connect(asio::local::stream_protocol::endpoint(m_socketPath), [this, self = shared_from_this(), exchange](const asio::error_code &error) {
         if (error) {
-            exchange->done({}, -1);
+            exchange->finish({}, -1);
             return;
         }
         asio::async_write(exchange->socket, asio::buffer(exchange->request), [this, self, exchange](const asio::error_code &error, std::size_t) {
             if (error)
-                exchange->done({}, -1);
+                exchange->finish({}, -1);
             else
                 readAnswer(exchange);
         });
@@ -104,7 +128,7 @@ void NetHelperClient::readAnswer(const std::shared_ptr<Exchange> &exchange)
 {
     exchange->socket.async_wait(asio::socket_base::wait_read, [this, self = shared_from_this(), exchange](const asio::error_code &error) {
         if (error) {
-            exchange->done({}, -1);
+            exchange->finish({}, -1);
             return;
         }
         char bytes[maxLine];
@@ -127,19 +151,19 @@ void NetHelperClient::readAnswer(const std::shared_ptr<Exchange> &exchange)
             return;
         }
         if (received <= 0 || (message.msg_flags & MSG_CTRUNC)) {
-            exchange->done("error the network helper ended without an answer", -1);
+            exchange->finish("error the network helper ended without an answer", -1);
             return;
         }
         exchange->line.append(bytes, std::size_t(received));
         const auto end = exchange->line.find('\n');
         if (end == std::string::npos) {
             if (exchange->line.size() >= maxLine)
-                exchange->done("error the network helper's answer is too long", -1);
+                exchange->finish("error the network helper's answer is too long", -1);
             else
                 readAnswer(exchange);
             return;
         }
         const int descriptor = std::exchange(exchange->descriptor, -1);
-        exchange->done(exchange->line.substr(0, end), descriptor);
+        exchange->finish(exchange->line.substr(0, end), descriptor);
     });
 }

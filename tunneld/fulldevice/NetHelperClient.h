@@ -1,7 +1,9 @@
 #pragma once
 
 #include <asio/local/stream_protocol.hpp>
+#include <asio/steady_timer.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,16 +38,21 @@ public:
     void up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::function<void(CaptureDevice)> done);
     /** Lifts the capture and the kill switch; `done` gets an error text or empty. */
     void down(std::function<void(std::string error)> done);
+    /** Whether a kill switch holds without a capture (its tunnel service went away); `done` gets the answer. */
+    void isBlocking(std::function<void(bool blocking)> done);
     /** Closes the connection of "up" without lifting anything: the kill switch stays. */
     void abandon();
 
     /** Longest answer line the helper may send. */
     static constexpr std::size_t maxLine = 512;
+    /** "up" may wait for the user to give a password to the system's authentication dialog. */
+    static constexpr auto upTimeLimit = std::chrono::seconds(60);
+    static constexpr auto downTimeLimit = std::chrono::seconds(5);
 
 private:
     struct Exchange;
     /** `done` gets the answer line (empty: the helper cannot be reached) and any descriptor passed. */
-    void ask(std::string request, std::function<void(std::string answer, int descriptor)> done);
+    void ask(std::string request, std::chrono::seconds timeLimit, std::function<void(std::string answer, int descriptor)> done);
     void readAnswer(const std::shared_ptr<Exchange> &exchange);
 
     asio::any_io_executor m_executor;

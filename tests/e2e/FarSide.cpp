@@ -1,0 +1,132 @@
+#include "FarSide.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTest>
+
+RunResult runCommand(const QStringList &command, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted())
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, process.readAll()};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
+}
+
+FarSide::~FarSide()
+{
+    for (auto &program : m_programs) {
+        program->kill();
+        program->waitForFinished();
+    }
+    m_holder.kill(); // the namespace, its end of the link and the link go with it
+    m_holder.waitForFinished();
+}
+
+QString FarSide::create()
+{
+    m_holder.start(QStringLiteral("unshare"), {"-n", "sleep", "3600"});
+    if (!m_holder.waitForStarted())
+        return QStringLiteral("cannot start a process in a network namespace of its own");
+    const QString pid = QString::number(m_holder.processId());
+    QTest::qWait(100); // unshare has made the namespace before it runs sleep
+
+    const QList<QStringList> steps = {
+        {"ip", "link", "add", "tw-near", "type", "veth", "peer", "name", "tw-far", "netns", pid},
+        {"ip", "addr", "add", "10.99.0.1/24", "dev", "tw-near"},
+        {"ip", "-6", "addr", "add", "fd99::1/64", "dev", "tw-near", "nodad"},
+        {"ip", "link", "set", "tw-near", "up"},
+        {"ip", "route", "add", "default", "via", linkAddress},
+        {"ip", "-6", "route", "add", "default", "via", "fd99::2"},
+        inside({"ip", "link", "set", "lo", "up"}),
+        inside({"ip", "addr", "add", "10.99.0.2/24", "dev", "tw-far"}),
+        inside({"ip", "-6", "addr", "add", "fd99::2/64", "dev", "tw-far", "nodad"}),
+        inside({"ip", "link", "set", "tw-far", "up"}),
+        inside({"ip", "addr", "add", "203.0.113.10/32", "dev", "lo"}),
+        inside({"ip", "-6", "addr", "add", "2001:db8::10/128", "dev", "lo"}),
+    };
+    for (const QStringList &step : steps) {
+        const RunResult result = runCommand(step);
+        if (!result.ok())
+            return QStringLiteral("%1 failed: %2").arg(step.join(u' '), QString::fromLocal8Bit(result.output));
+    }
+    return {};
+}
+
+QStringList FarSide::inside(const QStringList &command) const
+{
+    return QStringList{"nsenter", "-t", QString::number(m_holder.processId()), "-n", "--"} + command;
+}
+
+QString FarSide::start(const QString &program, const QStringList &arguments, const QString &readyPrefix, QString *readyValue)
+{
+    auto process = std::make_unique<QProcess>();
+    const QStringList command = inside(QStringList{program} + arguments);
+    process->setProcessChannelMode(readyPrefix.isEmpty() ? QProcess::ForwardedChannels : QProcess::ForwardedErrorChannel);
+    process->start(command.first(), command.mid(1));
+    if (!process->waitForStarted())
+        return QStringLiteral("%1 did not start").arg(program);
+    QProcess &started = *process;
+    m_programs.push_back(std::move(process));
+    if (readyPrefix.isEmpty())
+        return {};
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (!started.canReadLine() && !started.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        while (started.canReadLine()) {
+            const QString line = QString::fromUtf8(started.readLine()).trimmed();
+            if (line.startsWith(readyPrefix)) {
+                if (readyValue)
+                    *readyValue = line.mid(readyPrefix.size()).trimmed();
+                return {};
+            }
+        }
+    }
+    return QStringLiteral("%1 did not say it was ready").arg(program);
+}
+
+RunResult FarSide::run(const QStringList &command)
+{
+    return runCommand(inside(command));
+}
+
+QString FarSide::countDirectPackets(quint16 relayPort)
+{
+    const QString ruleset = QStringLiteral(
+        "table inet tarnwick_test_leak {\n"
+        "  counter direct {}\n"
+        "  chain arriving {\n"
+        "    type filter hook prerouting priority -300;\n"
+        "    iifname != \"tw-far\" return\n"
+        "    ip daddr %1 tcp dport %2 return\n"
+        "    icmpv6 type { nd-neighbor-solicit, nd-neighbor-advert, nd-router-solicit, mld-listener-report, mld2-listener-report } return\n"
+        "    counter name direct\n"
+        "  }\n"
+        "}\n").arg(QLatin1String(linkAddress)).arg(relayPort);
+    run({"nft", "delete", "table", "inet", "tarnwick_test_leak"});
+    QProcess nft;
+    const QStringList command = inside({"nft", "-f", "-"});
+    nft.start(command.first(), command.mid(1));
+    nft.write(ruleset.toUtf8());
+    nft.closeWriteChannel();
+    if (!nft.waitForFinished(10000) || nft.exitCode() != 0)
+        return QStringLiteral("nft refused the counter: %1").arg(QString::fromLocal8Bit(nft.readAllStandardError()));
+    return {};
+}
+
+qint64 FarSide::directPackets()
+{
+    const RunResult listed = run({"nft", "list", "counter", "inet", "tarnwick_test_leak", "direct"});
+    const auto match = QRegularExpression(QStringLiteral("packets (\\d+)")).match(QString::fromUtf8(listed.output));
+    return listed.ok() && match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+/** What a program run to its end printed, and how it ended. */
+struct RunResult
+{
+    int exitCode = -1;
+    QByteArray output;
+    bool ok() const { return exitCode == 0; }
+};
+
+/**
+ * Runs `command` to its end (at most `timeoutMs`) while the test's event loop keeps turning;
+ * a command that outlives its time is killed and counts as failed.
+ */
+RunResult runCommand(const QStringList &command, int timeoutMs = 30000);
+
+/**
+ * @brief "The internet" for a test that runs in a network namespace of its own: a second
+ * namespace joined to the test's by a veth pair, with a default route to it from the test's side.
+ *
+ * The test's side ("this computer") is 10.99.0.1 and fd99::1; the far side is 10.99.0.2 and
+ * fd99::2 on the link, and also holds the public-looking addresses 203.0.113.10 and
+ * 2001:db8::10, which this computer reaches only through its default route. The far side
+ * counts every packet that arrives from this computer other than its relay's link and IPv6's
+ * own neighbour and multicast messages: what would have left the computer outside the tunnel.
+ */
+class FarSide
+{
+public:
+    ~FarSide();
+
+    /** Makes the namespace and the link; an error text, or empty. */
+    QString create();
+    /** Starts `program` inside the far side, kept until the far side ends; waits as ChildProcess does. */
+    QString start(const QString &program, const QStringList &arguments, const QString &readyPrefix = {}, QString *readyValue = nullptr);
+    /** Runs a command inside the far side to its end. */
+    RunResult run(const QStringList &command);
+
+    /** Counts this computer's packets from now on, the relay's link on `relayPort` excepted. */
+    QString countDirectPackets(quint16 relayPort);
+    /** Packets counted since `countDirectPackets`, or -1 when the counter cannot be read. */
+    qint64 directPackets();
+
+    static constexpr const char *nearAddress = "10.99.0.1";
+    static constexpr const char *linkAddress = "10.99.0.2";
+    static constexpr const char *publicAddress4 = "203.0.113.10";
+    static constexpr const char *publicAddress6 = "2001:db8::10";
+
+private:
+    QStringList inside(const QStringList &command) const;
+
+    QProcess m_holder; ///< a process that only keeps the namespace alive
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
