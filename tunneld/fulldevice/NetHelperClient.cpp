@@ -60,7 +60,7 @@ NetHelperClient::NetHelperClient(asio::any_io_executor executor, std::string soc
 void NetHelperClient::up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::function<void(CaptureDevice)> done)
 {
     abandon();
-    ask("up " + relayAddress + ' ' + std::to_string(relayPort) + (killSwitch ? " 1" : " 0"), upTimeLimit, [done = std::move(done)](std::string answer, int descriptor) {
+    ask("up " + relayAddress + ' ' + std::to_string(relayPort) + (killSwitch ? " 1" : " 0"), upTimeLimit, [done = std::move(done)](const std::string &answer, int descriptor) {
         CaptureDevice device;
         if (answer.rfind("ok ", 0) == 0 && answer.size() > 3 && descriptor >= 0) {
             device.descriptor = descriptor;
@@ -76,7 +76,7 @@ void NetHelperClient::up(const std::string &relayAddress, std::uint16_t relayPor
 void NetHelperClient::down(std::function<void(std::string error)> done)
 {
     abandon();
-    ask("down", downTimeLimit, [done = std::move(done)](std::string answer, int descriptor) {
+    ask("down", downTimeLimit, [done = std::move(done)](const std::string &answer, int descriptor) {
         closeDescriptor(descriptor);
         done(answer == "ok" ? std::string() : answer.empty() ? notInstalled : errorOf(answer));
     });
@@ -84,7 +84,7 @@ void NetHelperClient::down(std::function<void(std::string error)> done)
 
 void NetHelperClient::isBlocking(std::function<void(bool blocking)> done)
 {
-    ask("status", downTimeLimit, [done = std::move(done)](std::string answer, int descriptor) {
+    ask("status", downTimeLimit, [done = std::move(done)](const std::string &answer, int descriptor) {
         closeDescriptor(descriptor);
         done(answer == "ok blocking");
     });
