@@ -184,7 +184,7 @@ struct Capture
     Verdict verdict;
 };
 
-enum Ending { HandshakeUnanswered, EstablishedIdle, FinOneWay, FinBothWays, AppReset, ListenerReset };
+enum Ending { HandshakeUnanswered, EstablishedIdle, FinOneWay, FinBothWays, AppReset, ListenerReset, OpenedAgain };
 
 } // namespace
 
@@ -287,6 +287,32 @@ private Q_SLOTS:
         QVERIFY(checksumsHold(built));
     }
 
+    void answerWhoseChecksumComesToZeroCarriesOnes_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addRow("IPv4") << kernelDns4;
+        QTest::addRow("IPv6") << kernelDns6;
+    }
+
+    void answerWhoseChecksumComesToZeroCarriesOnes()
+    {
+        QFETCH(QByteArray, packet);
+        Capture capture;
+        capture.handle(packet);
+        const DnsQuery query = capture.verdict.query;
+        // The last two bytes bring the sum of all but the checksum to 0xffff, whose complement is 0.
+        QByteArray answer = QByteArray("answer") + QByteArray(2, 0);
+        const QByteArray header = be16(query.server.port) + be16(query.client.port) + be16(quint16(8 + answer.size())) + be16(0);
+        const QByteArray addresses = bytesOf(query.server.address) + bytesOf(query.client.address);
+        answer.replace(answer.size() - 2, 2, be16(~onesSum(pseudoHeader(addresses, protocolUdp, 8 + answer.size()) + header + answer)));
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t *>(answer.constData()), std::size_t(answer.size()));
+
+        const std::size_t length = buildDnsAnswer(capture.buffer, query, bytes);
+        const QByteArray built = bytesOf(std::span(capture.buffer).first(length));
+        QCOMPARE(built.mid(built.size() - answer.size() - 2, 2), be16(0xffff));
+        QVERIFY(checksumsHold(built));
+    }
+
     void otherDatagramsAreRefusedWithIcmp_data()
     {
         QTest::addColumn<QByteArray>("packet");
@@ -360,6 +386,7 @@ private Q_SLOTS:
         QTest::addRow("reset of a flow that is not there") << tcpPacket(tun4, 50009, server4, 443, tcp::rst | tcp::ack, 5, 6);
         QTest::addRow("listener to a fake port with no flow") << tcpPacket(tun4, listener4, fake4, 2, tcp::ack, 1, 1);
         QTest::addRow("IPv6 listener to a fake port with no flow") << tcpPacket(tun6, listener6, fake6, 2, tcp::ack, 1, 1);
+        QTest::addRow("UDP from the listener's port to a live fake port") << udpPacket(tun4, listener4, fake4, 1, "q");
         QTest::addRow("another port of the TUN to a live fake port") << tcpPacket(tun4, 1234, fake4, 1, tcp::ack, 1, 1);
         QTest::addRow("IPv6 listener's port on the IPv4 side") << tcpPacket(tun4, listener6, fake4, 1, tcp::ack, 1, 1);
     }
@@ -428,6 +455,7 @@ private Q_SLOTS:
         QTest::addRow("IPv6 closed both ways") << int(FinBothWays) << true << 60 << true;
         QTest::addRow("IPv4 reset by the application") << int(AppReset) << false << 60 << true;
         QTest::addRow("IPv6 reset by the listener") << int(ListenerReset) << true << 60 << true;
+        QTest::addRow("IPv4 closed, then opened again") << int(OpenedAgain) << false << 4 * 60 << false;
     }
 
     void flowsEndWhenTheirTimeRunsOut()
@@ -452,10 +480,12 @@ private Q_SLOTS:
             QVERIFY(fromListener(tcp::syn | tcp::ack));
             QVERIFY(fromApp(50000, tcp::ack, start));
         }
-        if (ending == FinOneWay || ending == FinBothWays)
+        if (ending == FinOneWay || ending == FinBothWays || ending == OpenedAgain)
             QVERIFY(fromApp(50000, tcp::fin | tcp::ack, start));
-        if (ending == FinBothWays)
+        if (ending == FinBothWays || ending == OpenedAgain)
             QVERIFY(fromListener(tcp::fin | tcp::ack));
+        if (ending == OpenedAgain)
+            QCOMPARE(fromApp(50000, tcp::syn, start).value().source.port, 1);
         if (ending == AppReset)
             QVERIFY(fromApp(50000, tcp::rst, start));
         if (ending == ListenerReset)
