@@ -11,9 +11,9 @@ constexpr std::size_t portCount = std::numeric_limits<std::uint16_t>::max(); // 
 
 enum Progress : std::uint8_t {
     Established = 0x01, // the application acknowledged the listener's SYN
-    FinFromApp = 0x04,
-    FinFromListener = 0x08,
-    Closing = 0x10,
+    FinFromApp = 0x02,
+    FinFromListener = 0x04,
+    Closing = 0x08,
 };
 
 bool isFirstSyn(std::uint8_t tcpFlags)
