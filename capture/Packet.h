@@ -82,7 +82,7 @@ constexpr std::size_t ipHeaderSize(Family family)
 /** Extension headers skipped before the TCP/UDP header; a longer chain is dropped. */
 constexpr int maxExtensionHeaders = 8;
 
-/** The packet at the start of `bytes` (as read from the TUN device), or nothing if it is not one the capture handles. */
+/** The packet at the start of `bytes` (as read from the TUN device), or nothing if the capture does not handle it. */
 std::optional<Packet> parsePacket(std::span<const std::uint8_t> bytes);
 
 std::uint16_t readBigEndian16(const std::uint8_t *at);

@@ -43,7 +43,8 @@ Verdict PacketTranslator::handle(std::span<std::uint8_t> buffer, std::size_t len
     return packet->protocol == protocolTcp ? fromApp(buffer, *packet, side, now) : fromUdp(buffer, *packet);
 }
 
-Verdict PacketTranslator::fromApp(std::span<std::uint8_t> buffer, const Packet &packet, Side &side, Clock::time_point now)
+Verdict PacketTranslator::fromApp(std::span<std::uint8_t> buffer, const Packet &packet, Side &side,
+                                  Clock::time_point now)
 {
     const FlowKey key = keyOf(packet);
     std::uint16_t fakePort = side.flows.find(key);
@@ -72,7 +73,8 @@ Verdict PacketTranslator::fromListener(std::span<std::uint8_t> buffer, const Pac
 Verdict PacketTranslator::fromUdp(std::span<std::uint8_t> buffer, const Packet &packet)
 {
     if (packet.destination.port == dnsPort)
-        return {Verdict::Action::Dns, 0, {packet.source, packet.destination, buffer.subspan(packet.payloadOffset, packet.payloadSize())}};
+        return {Verdict::Action::Dns, 0,
+                {packet.source, packet.destination, buffer.subspan(packet.payloadOffset, packet.payloadSize())}};
     // No ICMP error answers a datagram sent to a group or from an address that cannot be answered.
     if (packet.destination.address.isGroup() || packet.source.address.isGroup())
         return {};

@@ -18,7 +18,7 @@ struct DnsQuery
 {
     Endpoint client;
     Endpoint server;
-    std::span<const std::uint8_t> payload; ///< inside the buffer the packet was read into
+    std::span<const std::uint8_t> payload; ///< inside the buffer the packet was read into, until it is reused
 };
 
 /** Moves the TCP segment `packet` (parsed from `bytes`) to new endpoints, checksums updated. */

@@ -16,14 +16,28 @@ namespace {
 constexpr std::uint16_t listener4 = 40004;
 constexpr std::uint16_t listener6 = 40006;
 
-/** Whether the IPv4 header checksum and the TCP/UDP one of a parsed packet hold. */
-bool checksumsHold(std::span<const std::uint8_t> bytes, const Packet &packet)
+std::span<const std::uint8_t> segmentOf(std::span<const std::uint8_t> bytes, const Packet &packet)
 {
-    const std::span<const std::uint8_t> segment = bytes.subspan(packet.headerLength, packet.length - packet.headerLength);
+    return bytes.subspan(packet.headerLength, packet.length - packet.headerLength);
+}
+
+/** The checksum the TCP/UDP segment's field would need: 0 when the field already holds it. */
+std::uint16_t transportChecksum(std::span<const std::uint8_t> bytes, const Packet &packet)
+{
+    const std::span<const std::uint8_t> segment = segmentOf(bytes, packet);
     const std::uint32_t pseudo = checksum::pseudoHeader(packet.source.address.view(), packet.destination.address.view(),
                                                         packet.protocol, std::uint32_t(segment.size()));
-    const bool header = packet.family == Family::V6 || checksum::finish(checksum::add(0, bytes.first(packet.headerLength))) == 0;
-    return header && checksum::finish(checksum::add(pseudo, segment)) == 0;
+    return checksum::finish(checksum::add(pseudo, segment));
+}
+
+std::uint16_t headerChecksum(std::span<const std::uint8_t> bytes, const Packet &packet)
+{
+    return checksum::finish(checksum::add(0, bytes.first(packet.headerLength)));
+}
+
+bool checksumsHold(std::span<const std::uint8_t> bytes, const Packet &packet)
+{
+    return (packet.family == Family::V6 || headerChecksum(bytes, packet) == 0) && transportChecksum(bytes, packet) == 0;
 }
 
 /** Gives a parsed packet the right checksums, so that a rewrite must keep them right. */
@@ -31,14 +45,12 @@ void fixChecksums(std::span<std::uint8_t> bytes, const Packet &packet)
 {
     if (packet.family == Family::V4) {
         writeBigEndian16(&bytes[10], 0);
-        writeBigEndian16(&bytes[10], checksum::finish(checksum::add(0, bytes.first(packet.headerLength))));
+        writeBigEndian16(&bytes[10], headerChecksum(bytes, packet));
     }
-    const std::size_t field = packet.headerLength + (packet.protocol == protocolTcp ? 16 : 6);
-    writeBigEndian16(&bytes[field], 0);
-    const std::uint32_t pseudo = checksum::pseudoHeader(packet.source.address.view(), packet.destination.address.view(),
-                                                        packet.protocol, std::uint32_t(packet.length - packet.headerLength));
-    const std::uint16_t value = checksum::finish(checksum::add(pseudo, bytes.subspan(packet.headerLength, packet.length - packet.headerLength)));
-    writeBigEndian16(&bytes[field], value == 0 && packet.protocol == protocolUdp ? 0xffff : value);
+    std::uint8_t *field = &bytes[packet.headerLength + (packet.protocol == protocolTcp ? 16 : 6)];
+    writeBigEndian16(field, 0);
+    const std::uint16_t value = transportChecksum(bytes, packet);
+    writeBigEndian16(field, value == 0 && packet.protocol == protocolUdp ? 0xffff : value);
 }
 
 /** Makes the packet come from the listener to one of the first few fake ports. */
@@ -89,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         if (verdict.action == Verdict::Action::Dns) {
             const DnsQuery query = verdict.query;
-            if (query.payload.data() < buffer.data() || query.payload.data() + query.payload.size() > buffer.data() + length)
+            const std::uint8_t *payload = query.payload.data();
+            if (payload < buffer.data() || payload + query.payload.size() > buffer.data() + length)
                 __builtin_trap();
             const std::size_t answered = buildDnsAnswer(buffer, query, query.payload);
             const std::optional<Packet> answer = parsePacket(std::span(buffer).first(answered));

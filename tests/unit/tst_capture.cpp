@@ -12,8 +12,9 @@ namespace capture {
 
 char *toString(const Endpoint &endpoint)
 {
-    const QByteArray address(reinterpret_cast<const char *>(endpoint.address.bytes.data()), endpoint.address.view().size());
-    return qstrdup(address.toHex() + ' ' + QByteArray::number(endpoint.port));
+    const std::span<const std::uint8_t> address = endpoint.address.view();
+    const QByteArray text = QByteArray(reinterpret_cast<const char *>(address.data()), qsizetype(address.size())).toHex();
+    return qstrdup(text + ' ' + QByteArray::number(endpoint.port));
 }
 
 } // namespace capture
@@ -51,6 +52,16 @@ QByteArray bytesOf(std::span<const std::uint8_t> bytes)
     return {reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())};
 }
 
+std::span<const std::uint8_t> spanOf(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+std::optional<Packet> parse(const QByteArray &bytes)
+{
+    return parsePacket(spanOf(bytes));
+}
+
 QByteArray be16(quint16 value)
 {
     const char bytes[] = {char(value >> 8), char(value)};
@@ -78,24 +89,26 @@ quint16 onesSum(const QByteArray &bytes)
     return quint16(sum);
 }
 
-/** Both addresses, length and protocol, laid out as IPv6's pseudo-header (IPv4's sums the same). */
-QByteArray pseudoHeader(const QByteArray &addresses, quint8 protocol, qsizetype length)
+/**
+ * The checksum a TCP, UDP or ICMPv6 segment needs, with its pseudo-header of both addresses, laid
+ * out as IPv6's (IPv4's sums the same); ICMP has none. Over a segment with its right checksum: 0.
+ */
+quint16 transportChecksum(const QByteArray &addresses, quint8 protocol, const QByteArray &segment)
 {
-    return addresses + be32(quint32(length)) + QByteArray(3, 0) + char(protocol);
+    const QByteArray pseudo = addresses + be32(quint32(segment.size())) + QByteArray(3, 0) + char(protocol);
+    return ~onesSum((protocol == protocolIcmp ? QByteArray() : pseudo) + segment);
 }
 
 /** Recomputes the IPv4 header's checksum and the TCP, UDP, ICMP or ICMPv6 one in full. */
 bool checksumsHold(const QByteArray &packet)
 {
     const bool v4 = quint8(packet[0]) >> 4 == 4;
-    const auto parsed = parsePacket({reinterpret_cast<const std::uint8_t *>(packet.constData()), std::size_t(packet.size())});
+    const auto parsed = parse(packet);
     // What does not parse is one of the ICMP errors, built without options or extension headers.
     const qsizetype header = parsed ? qsizetype(parsed->headerLength) : (v4 ? 20 : 40);
     const quint8 protocol = parsed ? parsed->protocol : quint8(packet[v4 ? 9 : 6]);
-    const QByteArray segment = packet.mid(header);
-    const QByteArray pseudo
-        = protocol == protocolIcmp ? QByteArray() : pseudoHeader(packet.mid(v4 ? 12 : 8, v4 ? 8 : 32), protocol, segment.size());
-    return (!v4 || onesSum(packet.left(header)) == 0xffff) && onesSum(pseudo + segment) == 0xffff;
+    return (!v4 || onesSum(packet.left(header)) == 0xffff)
+           && transportChecksum(packet.mid(v4 ? 12 : 8, v4 ? 8 : 32), protocol, packet.mid(header)) == 0;
 }
 
 /**
@@ -107,13 +120,12 @@ QByteArray ipPacket(const Address &source, const Address &destination, quint8 pr
 {
     const QByteArray addresses = bytesOf(source) + bytesOf(destination);
     if (checksumAt >= 0) {
-        const quint8 summed = protocol == protocolIcmp ? 0 : protocol;
-        quint16 value = ~onesSum((summed ? pseudoHeader(addresses, protocol, transport.size()) : QByteArray()) + transport);
+        const quint16 value = transportChecksum(addresses, protocol, transport);
         transport.replace(checksumAt, 2, be16(value == 0 && protocol == protocolUdp ? 0xffff : value));
     }
     if (source.family == Family::V4) {
-        QByteArray header = QByteArray(1, char(0x45 + extra.size() / 4)) + char(0) + be16(quint16(20 + extra.size() + transport.size()))
-                            + QByteArray(4, 0) + char(64) + char(protocol) + QByteArray(2, 0) + addresses + extra;
+        const quint16 length = quint16(20 + extra.size() + transport.size());
+        QByteArray header = QByteArray(1, char(0x45 + extra.size() / 4)) + char(0) + be16(length) + QByteArray(4, 0) + char(64) + char(protocol) + QByteArray(2, 0) + addresses + extra;
         header.replace(10, 2, be16(~onesSum(header)));
         return header + transport;
     }
@@ -133,8 +145,8 @@ QByteArray tcpPacket(const Address &source, quint16 sourcePort, const Address &d
 QByteArray udpPacket(const Address &source, quint16 sourcePort, const Address &destination, quint16 destinationPort,
                      const QByteArray &payload, const QByteArray &extra = {}, quint8 firstExtension = 0)
 {
-    const QByteArray datagram = be16(sourcePort) + be16(destinationPort) + be16(quint16(8 + payload.size())) + be16(0) + payload;
-    return ipPacket(source, destination, protocolUdp, datagram, 6, extra, firstExtension);
+    const QByteArray datagram = be16(sourcePort) + be16(destinationPort) + be16(quint16(8 + payload.size())) + be16(0);
+    return ipPacket(source, destination, protocolUdp, datagram + payload, 6, extra, firstExtension);
 }
 
 /** An IPv6 extension header of (`units` + 1) * 8 bytes, padded with Pad1 options. */
@@ -145,11 +157,6 @@ QByteArray extension(quint8 next, quint8 units, quint8 segmentsLeft = 0)
     header[1] = char(units);
     header[3] = char(segmentsLeft);
     return header;
-}
-
-std::optional<Packet> parse(const QByteArray &bytes)
-{
-    return parsePacket({reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())});
 }
 
 /** The packet with its addresses, ports and checksums blanked: what a rewrite must leave alone. */
@@ -176,7 +183,8 @@ struct Capture
     {
         std::copy(packet.begin(), packet.end(), buffer.begin());
         verdict = translator.handle(buffer, std::size_t(packet.size()), now);
-        return verdict.action == Verdict::Action::Write ? bytesOf(std::span(buffer).first(verdict.length)) : QByteArray();
+        const bool writes = verdict.action == Verdict::Action::Write;
+        return writes ? bytesOf(std::span(buffer).first(verdict.length)) : QByteArray();
     }
 
     PacketTranslator translator;
@@ -302,12 +310,11 @@ private Q_SLOTS:
         const DnsQuery query = capture.verdict.query;
         // The last two bytes bring the sum of all but the checksum to 0xffff, whose complement is 0.
         QByteArray answer = QByteArray("answer") + QByteArray(2, 0);
-        const QByteArray header = be16(query.server.port) + be16(query.client.port) + be16(quint16(8 + answer.size())) + be16(0);
+        const QByteArray header = be16(query.server.port) + be16(query.client.port) + be16(quint16(8 + answer.size()));
         const QByteArray addresses = bytesOf(query.server.address) + bytesOf(query.client.address);
-        answer.replace(answer.size() - 2, 2, be16(~onesSum(pseudoHeader(addresses, protocolUdp, 8 + answer.size()) + header + answer)));
-        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t *>(answer.constData()), std::size_t(answer.size()));
+        answer.replace(answer.size() - 2, 2, be16(transportChecksum(addresses, protocolUdp, header + be16(0) + answer)));
 
-        const std::size_t length = buildDnsAnswer(capture.buffer, query, bytes);
+        const std::size_t length = buildDnsAnswer(capture.buffer, query, spanOf(answer));
         const QByteArray built = bytesOf(std::span(capture.buffer).first(length));
         QCOMPARE(built.mid(built.size() - answer.size() - 2, 2), be16(0xffff));
         QVERIFY(checksumsHold(built));
