@@ -16,11 +16,6 @@ enum Progress : std::uint8_t {
     Closing = 0x08,
 };
 
-bool isFirstSyn(std::uint8_t tcpFlags)
-{
-    return (tcpFlags & (tcp::syn | tcp::ack | tcp::rst)) == tcp::syn;
-}
-
 } // namespace
 
 std::size_t FlowTable::KeyHash::operator()(const FlowKey &key) const noexcept
@@ -95,7 +90,7 @@ void FlowTable::seenFromListener(std::uint16_t fakePort, std::uint8_t tcpFlags, 
 void FlowTable::seen(Flow &flow, std::uint8_t tcpFlags, bool fromApp, Clock::time_point now)
 {
     // The application opens the same flow again while the old one lingers.
-    if (fromApp && isFirstSyn(tcpFlags) && (flow.progress & Closing))
+    if (fromApp && tcp::opensConnection(tcpFlags) && (flow.progress & Closing))
         flow.progress = 0;
     if (flow.progress & Closing)
         return; // late segments do not stretch the linger

@@ -29,6 +29,12 @@ constexpr std::uint8_t fin = 0x01;
 constexpr std::uint8_t syn = 0x02;
 constexpr std::uint8_t rst = 0x04;
 constexpr std::uint8_t ack = 0x10;
+
+/** A SYN that opens a connection: not the answer to one, not a reset. */
+constexpr bool opensConnection(std::uint8_t flags)
+{
+    return (flags & (syn | ack | rst)) == syn;
+}
 } // namespace tcp
 
 /** An IPv4 address in the first 4 bytes, or an IPv6 address. */

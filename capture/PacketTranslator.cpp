@@ -48,7 +48,7 @@ Verdict PacketTranslator::fromApp(std::span<std::uint8_t> buffer, const Packet &
 {
     const FlowKey key = keyOf(packet);
     std::uint16_t fakePort = side.flows.find(key);
-    if (fakePort == 0 && (packet.tcpFlags & (tcp::syn | tcp::ack | tcp::rst)) == tcp::syn)
+    if (fakePort == 0 && tcp::opensConnection(packet.tcpFlags))
         fakePort = side.flows.open(key, now);
     if (fakePort == 0)
         return (packet.tcpFlags & tcp::rst) ? Verdict{} : write(buildReset(buffer, packet)); // never reset a reset
