@@ -1,8 +1,21 @@
 #include "CaptureNetwork.h"
 #include "PacketTranslator.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace capture;
@@ -125,7 +138,8 @@ QByteArray ipPacket(const Address &source, const Address &destination, quint8 pr
     }
     if (source.family == Family::V4) {
         const quint16 length = quint16(20 + extra.size() + transport.size());
-        QByteArray header = QByteArray(1, char(0x45 + extra.size() / 4)) + char(0) + be16(length) + QByteArray(4, 0) + char(64) + char(protocol) + QByteArray(2, 0) + addresses + extra;
+        QByteArray header = QByteArray(1, char(0x45 + extra.size() / 4)) + char(0) + be16(length) + QByteArray(4, 0)
+                            + char(64) + char(protocol) + QByteArray(2, 0) + addresses + extra;
         header.replace(10, 2, be16(~onesSum(header)));
         return header + transport;
     }
@@ -191,6 +205,113 @@ struct Capture
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(65535);
     Verdict verdict;
 };
+
+/** A socket address of `family` ("192.0.2.80" or "2001:db8::80" style text) and `port`. */
+sockaddr_storage socketAddress(int family, const char *address, quint16 port)
+{
+    sockaddr_storage storage{};
+    if (family == AF_INET) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        inet_pton(AF_INET, address, &v4->sin_addr);
+    } else {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        inet_pton(AF_INET6, address, &v6->sin6_addr);
+    }
+    return storage;
+}
+
+/** The endpoint of a socket address, as the capture names it. */
+Endpoint endpointOf(const sockaddr_storage &storage)
+{
+    Endpoint endpoint;
+    if (storage.ss_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&storage);
+        std::memcpy(endpoint.address.bytes.data(), &v4->sin_addr, 4);
+        endpoint.port = ntohs(v4->sin_port);
+    } else {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&storage);
+        endpoint.address.family = Family::V6;
+        std::memcpy(endpoint.address.bytes.data(), &v6->sin6_addr, 16);
+        endpoint.port = ntohs(v6->sin6_port);
+    }
+    return endpoint;
+}
+
+struct Socket
+{
+    explicit Socket(int fd)
+        : fd(fd)
+    {
+    }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    ~Socket()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd;
+};
+
+/**
+ * Moves this process into a network namespace of its own with a TUN device set up as the
+ * helper sets it up (addresses, MTU, default routes); its descriptor, or -1 without the rights.
+ */
+int ownCaptureDevice()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return -1;
+    const int tun = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    ifreq request{};
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    std::strcpy(request.ifr_name, "tw0");
+    if (tun < 0 || ioctl(tun, TUNSETIFF, &request) != 0)
+        return -1;
+    const QList<QStringList> commands{{"link", "set", "lo", "up"},
+                                      {"addr", "add", "198.18.0.1/24", "dev", "tw0"},
+                                      {"-6", "addr", "add", "fd54:776b::1/64", "dev", "tw0", "nodad"},
+                                      {"link", "set", "tw0", "mtu", QString::number(network::mtu), "up"},
+                                      {"route", "add", "default", "dev", "tw0"},
+                                      {"-6", "route", "add", "default", "dev", "tw0"}};
+    for (const QStringList &command : commands) {
+        if (QProcess::execute("ip", command) != 0)
+            return -1;
+    }
+    return tun;
+}
+
+/**
+ * Does what the tunnel service does with each packet the kernel writes into the TUN device
+ * (answering each DNS query with its own bytes) until `done` says so; false after 5 s without.
+ */
+bool pumpUntil(int tun, PacketTranslator &translator, const std::function<bool()> &done)
+{
+    std::vector<std::uint8_t> buffer(65535);
+    const QDeadlineTimer deadline(5000);
+    while (!done()) {
+        pollfd readable{tun, POLLIN, 0};
+        if (deadline.hasExpired())
+            return false;
+        if (poll(&readable, 1, 10) <= 0)
+            continue;
+        const ssize_t read = ::read(tun, buffer.data(), buffer.size());
+        if (read <= 0)
+            continue;
+        const Verdict verdict = translator.handle(buffer, std::size_t(read), Clock::now());
+        std::size_t length = verdict.length;
+        if (verdict.action == Verdict::Action::Dns) {
+            const std::vector<std::uint8_t> answer(verdict.query.payload.begin(), verdict.query.payload.end());
+            length = buildDnsAnswer(buffer, verdict.query, answer);
+        }
+        if (length > 0 && write(tun, buffer.data(), length) != ssize_t(length))
+            return false;
+    }
+    return true;
+}
 
 enum Ending { HandshakeUnanswered, EstablishedIdle, FinOneWay, FinBothWays, AppReset, ListenerReset, OpenedAgain };
 
@@ -293,6 +414,96 @@ private Q_SLOTS:
         QCOMPARE(reply->destination, query.source);
         QCOMPARE(built.mid(qsizetype(reply->payloadOffset)), expectedPayload);
         QVERIFY(checksumsHold(built));
+    }
+
+    void theKernelsTrafficGoesThroughTheCapture_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QByteArray>("tun");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QByteArray>("resolver");
+        QTest::addRow("IPv4") << AF_INET << QByteArray("198.18.0.1") << QByteArray("192.0.2.80") << QByteArray("198.18.0.53");
+        QTest::addRow("IPv6") << AF_INET6 << QByteArray("fd54:776b::1") << QByteArray("2001:db8::80")
+                              << QByteArray("fd54:776b::53");
+    }
+
+    void theKernelsTrafficGoesThroughTheCapture()
+    {
+        QFETCH(int, family);
+        QFETCH(QByteArray, tun);
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, resolver);
+        static const int device = ownCaptureDevice();
+        if (device < 0)
+            QSKIP("making a TUN device in a network namespace of its own needs root");
+
+        const Socket listener(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        sockaddr_storage bound = socketAddress(family, tun.constData(), 0);
+        socklen_t size = sizeof bound;
+        QCOMPARE(bind(listener.fd, reinterpret_cast<sockaddr *>(&bound), size), 0);
+        QCOMPARE(listen(listener.fd, 8), 0);
+        QCOMPARE(getsockname(listener.fd, reinterpret_cast<sockaddr *>(&bound), &size), 0);
+        const quint16 listenerPort = endpointOf(bound).port;
+        PacketTranslator translator(listenerPort, listenerPort);
+
+        // An application's connection reaches the listener from the fake address.
+        const Socket app(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const sockaddr_storage target = socketAddress(family, server.constData(), 443);
+        QCOMPARE(::connect(app.fd, reinterpret_cast<const sockaddr *>(&target), sizeof target), -1);
+        QCOMPARE(errno, EINPROGRESS);
+        sockaddr_storage peer{};
+        int accepted = -1;
+        const auto listenerAccepted = [&] {
+            socklen_t peerSize = sizeof peer;
+            auto *peerAddress = reinterpret_cast<sockaddr *>(&peer);
+            accepted = accept4(listener.fd, peerAddress, &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            return accepted >= 0;
+        };
+        QVERIFY(pumpUntil(device, translator, listenerAccepted));
+        const Socket served(accepted);
+        const Endpoint fake = endpointOf(peer);
+        QCOMPARE(fake.address, family == AF_INET ? fake4 : fake6);
+        QCOMPARE(translator.destinationOf(fake.port, fake.address.family).value_or(Endpoint{}), endpointOf(target));
+
+        // Bytes cross both ways, more in one write than an Ethernet frame carries.
+        const QByteArray request(20000, 'q');
+        QCOMPARE(write(app.fd, request.constData(), request.size()), request.size());
+        QByteArray received;
+        const auto requestArrived = [&] {
+            char chunk[65536];
+            const ssize_t read = ::read(served.fd, chunk, sizeof chunk);
+            received += QByteArray(chunk, read > 0 ? read : 0);
+            return received.size() >= request.size();
+        };
+        QVERIFY(pumpUntil(device, translator, requestArrived));
+        QCOMPARE(received, request);
+        QCOMPARE(write(served.fd, "answer", 6), 6);
+        char answer[16] = {};
+        const auto answerArrived = [&] { return read(app.fd, answer, sizeof answer) == 6; };
+        QVERIFY(pumpUntil(device, translator, answerArrived));
+        QCOMPARE(QByteArray(answer), QByteArray("answer"));
+
+        // A DNS query comes back answered from its server; another datagram is refused.
+        const Socket dns(socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const sockaddr_storage resolverAddress = socketAddress(family, resolver.constData(), 53);
+        const auto *resolverSocketAddress = reinterpret_cast<const sockaddr *>(&resolverAddress);
+        QCOMPARE(sendto(dns.fd, "query", 5, 0, resolverSocketAddress, sizeof resolverAddress), 5);
+        char reply[16] = {};
+        sockaddr_storage from{};
+        const auto replyArrived = [&] {
+            socklen_t fromSize = sizeof from;
+            return recvfrom(dns.fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &fromSize) == 5;
+        };
+        QVERIFY(pumpUntil(device, translator, replyArrived));
+        QCOMPARE(QByteArray(reply), QByteArray("query"));
+        QCOMPARE(endpointOf(from), endpointOf(resolverAddress));
+
+        const Socket refused(socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const sockaddr_storage discard = socketAddress(family, server.constData(), 9);
+        QCOMPARE(::connect(refused.fd, reinterpret_cast<const sockaddr *>(&discard), sizeof discard), 0);
+        QCOMPARE(send(refused.fd, "x", 1, 0), 1);
+        const auto refusalArrived = [&] { return recv(refused.fd, reply, sizeof reply, 0) < 0 && errno == ECONNREFUSED; };
+        QVERIFY(pumpUntil(device, translator, refusalArrived));
     }
 
     void answerWhoseChecksumComesToZeroCarriesOnes_data()
