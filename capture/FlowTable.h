@@ -62,7 +62,6 @@ public:
 
     /** Frees the flows whose time ran out; returns how many. */
     std::size_t expire(Clock::time_point now);
-    std::size_t size() const { return ports_.size(); }
 
 private:
     struct Flow
