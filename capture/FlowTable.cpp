@@ -10,17 +10,11 @@ namespace {
 constexpr std::size_t portCount = std::numeric_limits<std::uint16_t>::max(); // every port but 0
 
 enum Progress : std::uint8_t {
-    SynAcked = 0x01,
-    Established = 0x02,
-    FinFromApp = 0x04,
-    FinFromListener = 0x08,
-    Closing = 0x10,
+    Established = 0x01, // the application acknowledged the listener's SYN
+    FinFromApp = 0x02,
+    FinFromListener = 0x04,
+    Closing = 0x08,
 };
-
-bool isFirstSyn(std::uint8_t tcpFlags)
-{
-    return (tcpFlags & (tcp::syn | tcp::ack | tcp::rst)) == tcp::syn;
-}
 
 } // namespace
 
@@ -96,13 +90,11 @@ void FlowTable::seenFromListener(std::uint16_t fakePort, std::uint8_t tcpFlags, 
 void FlowTable::seen(Flow &flow, std::uint8_t tcpFlags, bool fromApp, Clock::time_point now)
 {
     // The application opens the same flow again while the old one lingers.
-    if (fromApp && isFirstSyn(tcpFlags) && (flow.progress & Closing))
+    if (fromApp && tcp::opensConnection(tcpFlags) && (flow.progress & Closing))
         flow.progress = 0;
     if (flow.progress & Closing)
         return; // late segments do not stretch the linger
-    if (!fromApp && (tcpFlags & (tcp::syn | tcp::ack)) == (tcp::syn | tcp::ack))
-        flow.progress |= SynAcked;
-    if (fromApp && (flow.progress & SynAcked) && (tcpFlags & (tcp::syn | tcp::ack)) == tcp::ack)
+    if (fromApp && (tcpFlags & (tcp::syn | tcp::ack)) == tcp::ack)
         flow.progress |= Established;
     if (tcpFlags & tcp::fin)
         flow.progress |= fromApp ? FinFromApp : FinFromListener;

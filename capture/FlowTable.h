@@ -41,8 +41,8 @@ struct FlowKey
 
 /**
  * The flows of one address family, each known by the fake port it was given: the source port
- * that the listener sees for it. A port freed by expiry goes to the back of the queue, so it
- * serves again as late as possible.
+ * that the listener sees for it. Fresh ports go first, counting up from 1; a port freed by
+ * expiry queues behind them, so it serves again as late as possible.
  */
 class FlowTable
 {
@@ -62,7 +62,6 @@ public:
 
     /** Frees the flows whose time ran out; returns how many. */
     std::size_t expire(Clock::time_point now);
-    std::size_t size() const { return ports_.size(); }
 
 private:
     struct Flow

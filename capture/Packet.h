@@ -29,6 +29,12 @@ constexpr std::uint8_t fin = 0x01;
 constexpr std::uint8_t syn = 0x02;
 constexpr std::uint8_t rst = 0x04;
 constexpr std::uint8_t ack = 0x10;
+
+/** A SYN that opens a connection: not the answer to one, not a reset. */
+constexpr bool opensConnection(std::uint8_t flags)
+{
+    return (flags & (syn | ack | rst)) == syn;
+}
 } // namespace tcp
 
 /** An IPv4 address in the first 4 bytes, or an IPv6 address. */
@@ -82,7 +88,7 @@ constexpr std::size_t ipHeaderSize(Family family)
 /** Extension headers skipped before the TCP/UDP header; a longer chain is dropped. */
 constexpr int maxExtensionHeaders = 8;
 
-/** The packet at the start of `bytes` (as read from the TUN device), or nothing if it is not one the capture handles. */
+/** The packet at the start of `bytes` (as read from the TUN device), or nothing if the capture does not handle it. */
 std::optional<Packet> parsePacket(std::span<const std::uint8_t> bytes);
 
 std::uint16_t readBigEndian16(const std::uint8_t *at);

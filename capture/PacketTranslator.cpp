@@ -43,11 +43,12 @@ Verdict PacketTranslator::handle(std::span<std::uint8_t> buffer, std::size_t len
     return packet->protocol == protocolTcp ? fromApp(buffer, *packet, side, now) : fromUdp(buffer, *packet);
 }
 
-Verdict PacketTranslator::fromApp(std::span<std::uint8_t> buffer, const Packet &packet, Side &side, Clock::time_point now)
+Verdict PacketTranslator::fromApp(std::span<std::uint8_t> buffer, const Packet &packet, Side &side,
+                                  Clock::time_point now)
 {
     const FlowKey key = keyOf(packet);
     std::uint16_t fakePort = side.flows.find(key);
-    if (fakePort == 0 && (packet.tcpFlags & (tcp::syn | tcp::ack | tcp::rst)) == tcp::syn)
+    if (fakePort == 0 && tcp::opensConnection(packet.tcpFlags))
         fakePort = side.flows.open(key, now);
     if (fakePort == 0)
         return (packet.tcpFlags & tcp::rst) ? Verdict{} : write(buildReset(buffer, packet)); // never reset a reset
@@ -72,7 +73,8 @@ Verdict PacketTranslator::fromListener(std::span<std::uint8_t> buffer, const Pac
 Verdict PacketTranslator::fromUdp(std::span<std::uint8_t> buffer, const Packet &packet)
 {
     if (packet.destination.port == dnsPort)
-        return {Verdict::Action::Dns, 0, {packet.source, packet.destination, buffer.subspan(packet.payloadOffset, packet.payloadSize())}};
+        return {Verdict::Action::Dns, 0,
+                {packet.source, packet.destination, buffer.subspan(packet.payloadOffset, packet.payloadSize())}};
     // No ICMP error answers a datagram sent to a group or from an address that cannot be answered.
     if (packet.destination.address.isGroup() || packet.source.address.isGroup())
         return {};

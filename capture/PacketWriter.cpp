@@ -53,8 +53,8 @@ std::size_t writeIpHeader(std::uint8_t *at, const Address &source, const Address
 }
 
 /** Fills in the checksum at `field` (an offset into `segment`) of a TCP, UDP, ICMP or ICMPv6 message. */
-void writeChecksum(std::span<std::uint8_t> segment, std::size_t field, const Address &source, const Address &destination,
-                   std::uint8_t protocol)
+void writeChecksum(std::span<std::uint8_t> segment, std::size_t field, const Address &source,
+                   const Address &destination, std::uint8_t protocol)
 {
     const std::uint32_t pseudo = protocol == protocolIcmp
                                      ? 0
@@ -147,7 +147,8 @@ std::size_t buildDnsAnswer(std::span<std::uint8_t> buffer, const DnsQuery &query
     if (!answer.empty())
         std::memmove(buffer.data() + headerSize + udpHeaderSize, answer.data(), answer.size());
 
-    writeIpHeader(buffer.data(), query.server.address, query.client.address, protocolUdp, udpHeaderSize + answer.size());
+    writeIpHeader(buffer.data(), query.server.address, query.client.address, protocolUdp,
+                  udpHeaderSize + answer.size());
     const std::span<std::uint8_t> datagram = buffer.subspan(headerSize, udpHeaderSize + answer.size());
     writeBigEndian16(&datagram[0], query.server.port);
     writeBigEndian16(&datagram[2], query.client.port);

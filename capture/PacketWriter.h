@@ -8,8 +8,8 @@
 
 /**
  * The packets the capture writes back into the TUN device, all made in the buffer that holds
- * the packet they answer or replace. Each returns the new packet's length, or 0 when it does not
- * fit the buffer.
+ * the packet they answer or replace. Each builder returns the new packet's length, or 0 when it
+ * does not fit the buffer.
  */
 namespace capture {
 
@@ -18,7 +18,7 @@ struct DnsQuery
 {
     Endpoint client;
     Endpoint server;
-    std::span<const std::uint8_t> payload; ///< inside the buffer the packet was read into
+    std::span<const std::uint8_t> payload; ///< inside the buffer the packet was read into, until it is reused
 };
 
 /** Moves the TCP segment `packet` (parsed from `bytes`) to new endpoints, checksums updated. */

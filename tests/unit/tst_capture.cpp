@@ -1,8 +1,21 @@
 #include "CaptureNetwork.h"
 #include "PacketTranslator.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace capture;
@@ -12,8 +25,9 @@ namespace capture {
 
 char *toString(const Endpoint &endpoint)
 {
-    const QByteArray address(reinterpret_cast<const char *>(endpoint.address.bytes.data()), endpoint.address.view().size());
-    return qstrdup(address.toHex() + ' ' + QByteArray::number(endpoint.port));
+    const std::span<const std::uint8_t> address = endpoint.address.view();
+    const QByteArray text = QByteArray(reinterpret_cast<const char *>(address.data()), qsizetype(address.size())).toHex();
+    return qstrdup(text + ' ' + QByteArray::number(endpoint.port));
 }
 
 } // namespace capture
@@ -51,6 +65,16 @@ QByteArray bytesOf(std::span<const std::uint8_t> bytes)
     return {reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())};
 }
 
+std::span<const std::uint8_t> spanOf(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+std::optional<Packet> parse(const QByteArray &bytes)
+{
+    return parsePacket(spanOf(bytes));
+}
+
 QByteArray be16(quint16 value)
 {
     const char bytes[] = {char(value >> 8), char(value)};
@@ -78,24 +102,26 @@ quint16 onesSum(const QByteArray &bytes)
     return quint16(sum);
 }
 
-/** Both addresses, length and protocol, laid out as IPv6's pseudo-header (IPv4's sums the same). */
-QByteArray pseudoHeader(const QByteArray &addresses, quint8 protocol, qsizetype length)
+/**
+ * The checksum a TCP, UDP or ICMPv6 segment needs, with its pseudo-header of both addresses, laid
+ * out as IPv6's (IPv4's sums the same); ICMP has none. Over a segment with its right checksum: 0.
+ */
+quint16 transportChecksum(const QByteArray &addresses, quint8 protocol, const QByteArray &segment)
 {
-    return addresses + be32(quint32(length)) + QByteArray(3, 0) + char(protocol);
+    const QByteArray pseudo = addresses + be32(quint32(segment.size())) + QByteArray(3, 0) + char(protocol);
+    return ~onesSum((protocol == protocolIcmp ? QByteArray() : pseudo) + segment);
 }
 
 /** Recomputes the IPv4 header's checksum and the TCP, UDP, ICMP or ICMPv6 one in full. */
 bool checksumsHold(const QByteArray &packet)
 {
     const bool v4 = quint8(packet[0]) >> 4 == 4;
-    const auto parsed = parsePacket({reinterpret_cast<const std::uint8_t *>(packet.constData()), std::size_t(packet.size())});
+    const auto parsed = parse(packet);
     // What does not parse is one of the ICMP errors, built without options or extension headers.
     const qsizetype header = parsed ? qsizetype(parsed->headerLength) : (v4 ? 20 : 40);
     const quint8 protocol = parsed ? parsed->protocol : quint8(packet[v4 ? 9 : 6]);
-    const QByteArray segment = packet.mid(header);
-    const QByteArray pseudo
-        = protocol == protocolIcmp ? QByteArray() : pseudoHeader(packet.mid(v4 ? 12 : 8, v4 ? 8 : 32), protocol, segment.size());
-    return (!v4 || onesSum(packet.left(header)) == 0xffff) && onesSum(pseudo + segment) == 0xffff;
+    return (!v4 || onesSum(packet.left(header)) == 0xffff)
+           && transportChecksum(packet.mid(v4 ? 12 : 8, v4 ? 8 : 32), protocol, packet.mid(header)) == 0;
 }
 
 /**
@@ -107,13 +133,13 @@ QByteArray ipPacket(const Address &source, const Address &destination, quint8 pr
 {
     const QByteArray addresses = bytesOf(source) + bytesOf(destination);
     if (checksumAt >= 0) {
-        const quint8 summed = protocol == protocolIcmp ? 0 : protocol;
-        quint16 value = ~onesSum((summed ? pseudoHeader(addresses, protocol, transport.size()) : QByteArray()) + transport);
+        const quint16 value = transportChecksum(addresses, protocol, transport);
         transport.replace(checksumAt, 2, be16(value == 0 && protocol == protocolUdp ? 0xffff : value));
     }
     if (source.family == Family::V4) {
-        QByteArray header = QByteArray(1, char(0x45 + extra.size() / 4)) + char(0) + be16(quint16(20 + extra.size() + transport.size()))
-                            + QByteArray(4, 0) + char(64) + char(protocol) + QByteArray(2, 0) + addresses + extra;
+        const quint16 length = quint16(20 + extra.size() + transport.size());
+        QByteArray header = QByteArray(1, char(0x45 + extra.size() / 4)) + char(0) + be16(length) + QByteArray(4, 0)
+                            + char(64) + char(protocol) + QByteArray(2, 0) + addresses + extra;
         header.replace(10, 2, be16(~onesSum(header)));
         return header + transport;
     }
@@ -133,8 +159,8 @@ QByteArray tcpPacket(const Address &source, quint16 sourcePort, const Address &d
 QByteArray udpPacket(const Address &source, quint16 sourcePort, const Address &destination, quint16 destinationPort,
                      const QByteArray &payload, const QByteArray &extra = {}, quint8 firstExtension = 0)
 {
-    const QByteArray datagram = be16(sourcePort) + be16(destinationPort) + be16(quint16(8 + payload.size())) + be16(0) + payload;
-    return ipPacket(source, destination, protocolUdp, datagram, 6, extra, firstExtension);
+    const QByteArray datagram = be16(sourcePort) + be16(destinationPort) + be16(quint16(8 + payload.size())) + be16(0);
+    return ipPacket(source, destination, protocolUdp, datagram + payload, 6, extra, firstExtension);
 }
 
 /** An IPv6 extension header of (`units` + 1) * 8 bytes, padded with Pad1 options. */
@@ -145,11 +171,6 @@ QByteArray extension(quint8 next, quint8 units, quint8 segmentsLeft = 0)
     header[1] = char(units);
     header[3] = char(segmentsLeft);
     return header;
-}
-
-std::optional<Packet> parse(const QByteArray &bytes)
-{
-    return parsePacket({reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())});
 }
 
 /** The packet with its addresses, ports and checksums blanked: what a rewrite must leave alone. */
@@ -176,7 +197,8 @@ struct Capture
     {
         std::copy(packet.begin(), packet.end(), buffer.begin());
         verdict = translator.handle(buffer, std::size_t(packet.size()), now);
-        return verdict.action == Verdict::Action::Write ? bytesOf(std::span(buffer).first(verdict.length)) : QByteArray();
+        const bool writes = verdict.action == Verdict::Action::Write;
+        return writes ? bytesOf(std::span(buffer).first(verdict.length)) : QByteArray();
     }
 
     PacketTranslator translator;
@@ -184,7 +206,114 @@ struct Capture
     Verdict verdict;
 };
 
-enum Ending { HandshakeUnanswered, EstablishedIdle, FinOneWay, FinBothWays, AppReset, ListenerReset };
+/** A socket address of `family` ("192.0.2.80" or "2001:db8::80" style text) and `port`. */
+sockaddr_storage socketAddress(int family, const char *address, quint16 port)
+{
+    sockaddr_storage storage{};
+    if (family == AF_INET) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        inet_pton(AF_INET, address, &v4->sin_addr);
+    } else {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        inet_pton(AF_INET6, address, &v6->sin6_addr);
+    }
+    return storage;
+}
+
+/** The endpoint of a socket address, as the capture names it. */
+Endpoint endpointOf(const sockaddr_storage &storage)
+{
+    Endpoint endpoint;
+    if (storage.ss_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&storage);
+        std::memcpy(endpoint.address.bytes.data(), &v4->sin_addr, 4);
+        endpoint.port = ntohs(v4->sin_port);
+    } else {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&storage);
+        endpoint.address.family = Family::V6;
+        std::memcpy(endpoint.address.bytes.data(), &v6->sin6_addr, 16);
+        endpoint.port = ntohs(v6->sin6_port);
+    }
+    return endpoint;
+}
+
+struct Socket
+{
+    explicit Socket(int fd)
+        : fd(fd)
+    {
+    }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    ~Socket()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd;
+};
+
+/**
+ * Moves this process into a network namespace of its own with a TUN device set up as the
+ * helper sets it up (addresses, MTU, default routes); its descriptor, or -1 without the rights.
+ */
+int ownCaptureDevice()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return -1;
+    const int tun = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    ifreq request{};
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    std::strcpy(request.ifr_name, "tw0");
+    if (tun < 0 || ioctl(tun, TUNSETIFF, &request) != 0)
+        return -1;
+    const QList<QStringList> commands{{"link", "set", "lo", "up"},
+                                      {"addr", "add", "198.18.0.1/24", "dev", "tw0"},
+                                      {"-6", "addr", "add", "fd54:776b::1/64", "dev", "tw0", "nodad"},
+                                      {"link", "set", "tw0", "mtu", QString::number(network::mtu), "up"},
+                                      {"route", "add", "default", "dev", "tw0"},
+                                      {"-6", "route", "add", "default", "dev", "tw0"}};
+    for (const QStringList &command : commands) {
+        if (QProcess::execute("ip", command) != 0)
+            return -1;
+    }
+    return tun;
+}
+
+/**
+ * Does what the tunnel service does with each packet the kernel writes into the TUN device
+ * (answering each DNS query with its own bytes) until `done` says so; false after 5 s without.
+ */
+bool pumpUntil(int tun, PacketTranslator &translator, const std::function<bool()> &done)
+{
+    std::vector<std::uint8_t> buffer(65535);
+    const QDeadlineTimer deadline(5000);
+    while (!done()) {
+        pollfd readable{tun, POLLIN, 0};
+        if (deadline.hasExpired())
+            return false;
+        if (poll(&readable, 1, 10) <= 0)
+            continue;
+        const ssize_t read = ::read(tun, buffer.data(), buffer.size());
+        if (read <= 0)
+            continue;
+        const Verdict verdict = translator.handle(buffer, std::size_t(read), Clock::now());
+        std::size_t length = verdict.length;
+        if (verdict.action == Verdict::Action::Dns) {
+            const std::vector<std::uint8_t> answer(verdict.query.payload.begin(), verdict.query.payload.end());
+            length = buildDnsAnswer(buffer, verdict.query, answer);
+        }
+        if (length > 0 && write(tun, buffer.data(), length) != ssize_t(length))
+            return false;
+    }
+    return true;
+}
+
+enum Ending { HandshakeUnanswered, EstablishedIdle, FinOneWay, FinBothWays, AppReset, ListenerReset, OpenedAgain };
 
 } // namespace
 
@@ -287,6 +416,121 @@ private Q_SLOTS:
         QVERIFY(checksumsHold(built));
     }
 
+    void theKernelsTrafficGoesThroughTheCapture_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QByteArray>("tun");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QByteArray>("resolver");
+        QTest::addRow("IPv4") << AF_INET << QByteArray("198.18.0.1") << QByteArray("192.0.2.80") << QByteArray("198.18.0.53");
+        QTest::addRow("IPv6") << AF_INET6 << QByteArray("fd54:776b::1") << QByteArray("2001:db8::80")
+                              << QByteArray("fd54:776b::53");
+    }
+
+    void theKernelsTrafficGoesThroughTheCapture()
+    {
+        QFETCH(int, family);
+        QFETCH(QByteArray, tun);
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, resolver);
+        static const int device = ownCaptureDevice();
+        if (device < 0)
+            QSKIP("making a TUN device in a network namespace of its own needs root");
+
+        const Socket listener(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        sockaddr_storage bound = socketAddress(family, tun.constData(), 0);
+        socklen_t size = sizeof bound;
+        QCOMPARE(bind(listener.fd, reinterpret_cast<sockaddr *>(&bound), size), 0);
+        QCOMPARE(listen(listener.fd, 8), 0);
+        QCOMPARE(getsockname(listener.fd, reinterpret_cast<sockaddr *>(&bound), &size), 0);
+        const quint16 listenerPort = endpointOf(bound).port;
+        PacketTranslator translator(listenerPort, listenerPort);
+
+        // An application's connection reaches the listener from the fake address.
+        const Socket app(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const sockaddr_storage target = socketAddress(family, server.constData(), 443);
+        QCOMPARE(::connect(app.fd, reinterpret_cast<const sockaddr *>(&target), sizeof target), -1);
+        QCOMPARE(errno, EINPROGRESS);
+        sockaddr_storage peer{};
+        int accepted = -1;
+        const auto listenerAccepted = [&] {
+            socklen_t peerSize = sizeof peer;
+            auto *peerAddress = reinterpret_cast<sockaddr *>(&peer);
+            accepted = accept4(listener.fd, peerAddress, &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            return accepted >= 0;
+        };
+        QVERIFY(pumpUntil(device, translator, listenerAccepted));
+        const Socket served(accepted);
+        const Endpoint fake = endpointOf(peer);
+        QCOMPARE(fake.address, family == AF_INET ? fake4 : fake6);
+        QCOMPARE(translator.destinationOf(fake.port, fake.address.family).value_or(Endpoint{}), endpointOf(target));
+
+        // Bytes cross both ways, more in one write than an Ethernet frame carries.
+        const QByteArray request(20000, 'q');
+        QCOMPARE(write(app.fd, request.constData(), request.size()), request.size());
+        QByteArray received;
+        const auto requestArrived = [&] {
+            char chunk[65536];
+            const ssize_t read = ::read(served.fd, chunk, sizeof chunk);
+            received += QByteArray(chunk, read > 0 ? read : 0);
+            return received.size() >= request.size();
+        };
+        QVERIFY(pumpUntil(device, translator, requestArrived));
+        QCOMPARE(received, request);
+        QCOMPARE(write(served.fd, "answer", 6), 6);
+        char answer[16] = {};
+        const auto answerArrived = [&] { return read(app.fd, answer, sizeof answer) == 6; };
+        QVERIFY(pumpUntil(device, translator, answerArrived));
+        QCOMPARE(QByteArray(answer), QByteArray("answer"));
+
+        // A DNS query comes back answered from its server; another datagram is refused.
+        const Socket dns(socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const sockaddr_storage resolverAddress = socketAddress(family, resolver.constData(), 53);
+        const auto *resolverSocketAddress = reinterpret_cast<const sockaddr *>(&resolverAddress);
+        QCOMPARE(sendto(dns.fd, "query", 5, 0, resolverSocketAddress, sizeof resolverAddress), 5);
+        char reply[16] = {};
+        sockaddr_storage from{};
+        const auto replyArrived = [&] {
+            socklen_t fromSize = sizeof from;
+            return recvfrom(dns.fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &fromSize) == 5;
+        };
+        QVERIFY(pumpUntil(device, translator, replyArrived));
+        QCOMPARE(QByteArray(reply), QByteArray("query"));
+        QCOMPARE(endpointOf(from), endpointOf(resolverAddress));
+
+        const Socket refused(socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const sockaddr_storage discard = socketAddress(family, server.constData(), 9);
+        QCOMPARE(::connect(refused.fd, reinterpret_cast<const sockaddr *>(&discard), sizeof discard), 0);
+        QCOMPARE(send(refused.fd, "x", 1, 0), 1);
+        const auto refusalArrived = [&] { return recv(refused.fd, reply, sizeof reply, 0) < 0 && errno == ECONNREFUSED; };
+        QVERIFY(pumpUntil(device, translator, refusalArrived));
+    }
+
+    void answerWhoseChecksumComesToZeroCarriesOnes_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addRow("IPv4") << kernelDns4;
+        QTest::addRow("IPv6") << kernelDns6;
+    }
+
+    void answerWhoseChecksumComesToZeroCarriesOnes()
+    {
+        QFETCH(QByteArray, packet);
+        Capture capture;
+        capture.handle(packet);
+        const DnsQuery query = capture.verdict.query;
+        // The last two bytes bring the sum of all but the checksum to 0xffff, whose complement is 0.
+        QByteArray answer = QByteArray("answer") + QByteArray(2, 0);
+        const QByteArray header = be16(query.server.port) + be16(query.client.port) + be16(quint16(8 + answer.size()));
+        const QByteArray addresses = bytesOf(query.server.address) + bytesOf(query.client.address);
+        answer.replace(answer.size() - 2, 2, be16(transportChecksum(addresses, protocolUdp, header + be16(0) + answer)));
+
+        const std::size_t length = buildDnsAnswer(capture.buffer, query, spanOf(answer));
+        const QByteArray built = bytesOf(std::span(capture.buffer).first(length));
+        QCOMPARE(built.mid(built.size() - answer.size() - 2, 2), be16(0xffff));
+        QVERIFY(checksumsHold(built));
+    }
+
     void otherDatagramsAreRefusedWithIcmp_data()
     {
         QTest::addColumn<QByteArray>("packet");
@@ -360,6 +604,7 @@ private Q_SLOTS:
         QTest::addRow("reset of a flow that is not there") << tcpPacket(tun4, 50009, server4, 443, tcp::rst | tcp::ack, 5, 6);
         QTest::addRow("listener to a fake port with no flow") << tcpPacket(tun4, listener4, fake4, 2, tcp::ack, 1, 1);
         QTest::addRow("IPv6 listener to a fake port with no flow") << tcpPacket(tun6, listener6, fake6, 2, tcp::ack, 1, 1);
+        QTest::addRow("UDP from the listener's port to a live fake port") << udpPacket(tun4, listener4, fake4, 1, "q");
         QTest::addRow("another port of the TUN to a live fake port") << tcpPacket(tun4, 1234, fake4, 1, tcp::ack, 1, 1);
         QTest::addRow("IPv6 listener's port on the IPv4 side") << tcpPacket(tun4, listener6, fake4, 1, tcp::ack, 1, 1);
     }
@@ -428,6 +673,7 @@ private Q_SLOTS:
         QTest::addRow("IPv6 closed both ways") << int(FinBothWays) << true << 60 << true;
         QTest::addRow("IPv4 reset by the application") << int(AppReset) << false << 60 << true;
         QTest::addRow("IPv6 reset by the listener") << int(ListenerReset) << true << 60 << true;
+        QTest::addRow("IPv4 closed, then opened again") << int(OpenedAgain) << false << 4 * 60 << false;
     }
 
     void flowsEndWhenTheirTimeRunsOut()
@@ -452,10 +698,12 @@ private Q_SLOTS:
             QVERIFY(fromListener(tcp::syn | tcp::ack));
             QVERIFY(fromApp(50000, tcp::ack, start));
         }
-        if (ending == FinOneWay || ending == FinBothWays)
+        if (ending == FinOneWay || ending == FinBothWays || ending == OpenedAgain)
             QVERIFY(fromApp(50000, tcp::fin | tcp::ack, start));
-        if (ending == FinBothWays)
+        if (ending == FinBothWays || ending == OpenedAgain)
             QVERIFY(fromListener(tcp::fin | tcp::ack));
+        if (ending == OpenedAgain)
+            QCOMPARE(fromApp(50000, tcp::syn, start).value().source.port, 1);
         if (ending == AppReset)
             QVERIFY(fromApp(50000, tcp::rst, start));
         if (ending == ListenerReset)
