@@ -95,6 +95,8 @@ int main(int argc, char **argv)
             return usage();
         const std::string value = argv[++i];
         if (option == "--socket") {
+            if (value.empty())
+                return usage();
             socketPath = value;
         } else if (option == "--idle-exit") {
             char *end = nullptr;

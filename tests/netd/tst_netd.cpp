@@ -178,19 +178,23 @@ class TestNetd : public QObject
 
     QString socketPath() const { return m_dir.filePath("netd.sock"); }
 
+    /** Starts a netd on `socket` and waits until it serves (once it has cleared what an earlier one left). */
+    QString startNetd(QProcess &netd, const QString &socket, const QStringList &options = {})
+    {
+        netd.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address());
+        netd.setProcessEnvironment(environment);
+        netd.start(TARNWICK_NETD, QStringList{"--socket", socket} + options);
+        if (!netd.waitForStarted(10000))
+            return "tarnwick-netd did not start";
+        const bool serving = QTest::qWaitFor([&] { return NetdCaller(socket).ask("status\n").startsWith("ok"); }, 10000);
+        return serving ? QString() : QString("tarnwick-netd does not serve");
+    }
     QString startNetd()
     {
         m_netd = std::make_unique<QProcess>();
-        m_netd->setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address());
-        m_netd->setProcessEnvironment(environment);
-        m_netd->start(TARNWICK_NETD, {"--socket", socketPath()});
-        if (!m_netd->waitForStarted(10000))
-            return "tarnwick-netd did not start";
-        // It serves once it has cleared what an earlier netd left.
-        const bool serving = QTest::qWaitFor([&] { return status().startsWith("ok"); }, 10000);
-        return serving ? QString() : QString("tarnwick-netd does not serve");
+        return startNetd(*m_netd, socketPath());
     }
 
     QByteArray status() { return NetdCaller(socketPath()).ask("status\n"); }
@@ -475,6 +479,26 @@ private Q_SLOTS:
         QVERIFY(taggedRules("-4").isEmpty() && taggedRules("-6").isEmpty());
         QVERIFY(run("ip", {"route", "show", "table", table}).isEmpty() || !run("ip", {"-o", "link"}).contains("tarnwick0"));
         QCOMPARE(status(), "ok idle");
+    }
+
+    void anIdleNetdEndsButNotWhileItHoldsTheKillSwitch()
+    {
+        const QString socket = m_dir.filePath("idle.sock");
+        QProcess idle;
+        QString started = startNetd(idle, socket, {"--idle-exit", "1"});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY(idle.waitForFinished(10000));
+
+        QProcess holding;
+        started = startNetd(holding, socket, {"--idle-exit", "1"});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        ForkedCaller caller;
+        QCOMPARE(caller.ask(socket, 0, relayUpBlocking), "ok tarnwick0");
+        caller.kill();
+        QVERIFY(!holding.waitForFinished(3000));
+        QCOMPARE(NetdCaller(socket).ask("down\n"), "ok");
+        QVERIFY(holding.waitForFinished(10000));
+        QVERIFY(!killSwitchPresent());
     }
 
     void cleanupTestCase()
