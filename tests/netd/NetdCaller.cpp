@@ -92,13 +92,19 @@ bool NetdCaller::endedByNetd()
     return QTest::qWaitFor([&] { return receive(m_fd, m_received, m_tun, MSG_DONTWAIT) == 0; }, 5000);
 }
 
-void NetdCaller::close()
+void NetdCaller::closeTun()
 {
     if (m_tun >= 0)
         ::close(m_tun);
+    m_tun = -1;
+}
+
+void NetdCaller::close()
+{
+    closeTun();
     if (m_fd >= 0)
         ::close(m_fd);
-    m_tun = m_fd = -1;
+    m_fd = -1;
 }
 
 ForkedCaller::~ForkedCaller()

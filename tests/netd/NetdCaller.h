@@ -25,6 +25,8 @@ public:
     bool endedByNetd();
     /** The TUN descriptor of the last `ok` to an `up`, or -1. */
     int tun() const { return m_tun; }
+    /** Closes only the TUN descriptor, keeping the connection. */
+    void closeTun();
     void close();
 
 private:

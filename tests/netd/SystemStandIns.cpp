@@ -81,6 +81,8 @@ bool ResolvedStandIn::handleMessage(const QDBusMessage &message, const QDBusConn
         call += arguments.at(1).toBool() ? QStringLiteral(" true") : QStringLiteral(" false");
     }
     calls << call;
+    if (message.member() == refused)
+        return connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.resolve1.LinkBusy"), QStringLiteral("Link is busy")));
     return connection.send(message.createReply());
 }
 

@@ -29,6 +29,8 @@ class ResolvedStandIn : public QDBusVirtualObject
 public:
     /** e.g. "SetLinkDNS 7 2:198.18.0.53 10:fd54:776b::53", "SetLinkDomains 7 '':true", "FlushCaches". */
     QStringList calls;
+    /** A method that answers with an error, as a resolved that refuses a link would. */
+    QString refused;
 
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;

@@ -178,17 +178,20 @@ class TestNetd : public QObject
 
     QString socketPath() const { return m_dir.filePath("netd.sock"); }
 
-    /** Starts a netd on `socket` and waits until it serves (once it has cleared what an earlier one left). */
-    QString startNetd(QProcess &netd, const QString &socket, const QStringList &options = {})
+    /**
+     * Starts a netd on `socket` and waits until it answers (it serves once it has cleared what an
+     * earlier one left); `bus` is its system bus, the private one unless given.
+     */
+    QString startNetd(QProcess &netd, const QString &socket, const QStringList &options = {}, const QString &bus = {})
     {
         netd.setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address());
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", bus.isEmpty() ? m_bus.address() : bus);
         netd.setProcessEnvironment(environment);
         netd.start(TARNWICK_NETD, QStringList{"--socket", socket} + options);
         if (!netd.waitForStarted(10000))
             return "tarnwick-netd did not start";
-        const bool serving = QTest::qWaitFor([&] { return NetdCaller(socket).ask("status\n").startsWith("ok"); }, 10000);
+        const bool serving = QTest::qWaitFor([&] { return !NetdCaller(socket).ask("status\n").isEmpty(); }, 10000);
         return serving ? QString() : QString("tarnwick-netd does not serve");
     }
     QString startNetd()
@@ -242,6 +245,7 @@ private Q_SLOTS:
     {
         NetdCaller(socketPath()).ask("down\n");
         m_resolved.calls.clear();
+        m_resolved.refused.clear();
         m_polkit.questions.clear();
     }
 
@@ -256,7 +260,9 @@ private Q_SLOTS:
         const QString link = run("ip", {"-o", "address", "show", "dev", "tarnwick0"});
         QVERIFY2(link.contains(QString("inet %1/%2").arg(text(net::tun4)).arg(net::prefix4)), qPrintable(link));
         QVERIFY2(link.contains(QString("inet6 %1/%2").arg(text(net::tun6)).arg(net::prefix6)), qPrintable(link));
-        QVERIFY(run("ip", {"-o", "link", "show", "dev", "tarnwick0"}).contains(QString("mtu %1").arg(net::mtu)));
+        const QString device = run("ip", {"-o", "-d", "link", "show", "dev", "tarnwick0"});
+        QVERIFY2(device.contains(QString("mtu %1").arg(net::mtu)) && device.contains("tun type tun pi off") && device.contains("persist off user root"),
+                 qPrintable(device));
 
         const QStringList dns{"tcp dport 53 lookup " + table, "udp dport 53 lookup " + table};
         QCOMPARE(taggedRules("-4"), (QStringList{"5300: from all to 192.0.2.10 ipproto tcp dport 4433 lookup main proto " + tag,
@@ -330,10 +336,58 @@ private Q_SLOTS:
         {
             NetdCaller caller(socketPath());
             QCOMPARE(caller.ask(relayUp), "ok tarnwick0");
+            // netd kept no copy of the descriptor: the device lives as long as the caller's.
+            caller.closeTun();
+            QVERIFY(QTest::qWaitFor([] { return !run("ip", {"-o", "link"}).contains("tarnwick0"); }, 5000));
+            QCOMPARE(caller.ask("status\n"), "ok capturing tarnwick0");
         }
         QVERIFY(QTest::qWaitFor([&] { return status() == "ok idle"; }, 5000));
         QVERIFY(taggedRules("-4").isEmpty() && taggedRules("-6").isEmpty());
         QVERIFY(!run("ip", {"-o", "link"}).contains("tarnwick0"));
+    }
+
+    void aFailingStepUndoesTheStepsBeforeIt_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addRow("capture") << relayUp;
+        QTest::addRow("capture with the kill switch") << relayUpBlocking;
+    }
+    void aFailingStepUndoesTheStepsBeforeIt()
+    {
+        QFETCH(QByteArray, line);
+        const QString before = networkState();
+        m_resolved.refused = "SetLinkDomains";
+        NetdCaller caller(socketPath());
+        QCOMPARE(caller.ask(line), "error systemd-resolved refused SetLinkDomains: Link is busy");
+        QCOMPARE(caller.tun(), -1);
+        const QString index = m_resolved.calls.first().section(' ', 1, 1);
+        QCOMPARE(m_resolved.calls.last(), "RevertLink " + index);
+        QCOMPARE(networkState(), before);
+        QCOMPARE(caller.ask("status\n"), "ok idle");
+    }
+
+    void withoutPolkitNothingIsAllowed()
+    {
+        const QString socket = m_dir.filePath("no-polkit.sock");
+        QProcess netd;
+        const QString started = startNetd(netd, socket, {}, "unix:path=" + m_dir.filePath("no-bus"));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QString before = networkState();
+        const QByteArray answer = NetdCaller(socket).ask(relayUpBlocking);
+        QVERIFY2(answer.startsWith("error cannot ask polkit for permission: cannot reach the system bus: "), answer.constData());
+        QCOMPARE(networkState(), before);
+        netd.terminate();
+        QVERIFY(netd.waitForFinished(5000));
+    }
+
+    void theTunBelongsToTheCallersUser()
+    {
+        ForkedCaller caller;
+        QCOMPARE(caller.ask(socketPath(), otherAuthorizedUser, relayUp), "ok tarnwick0");
+        QVERIFY(run("ip", {"-o", "-d", "link", "show", "dev", "tarnwick0"}).contains("persist off user daemon"));
+        QCOMPARE(NetdCaller(socketPath()).ask("down\n"), "error full-device mode is in use by another user (uid 1)");
+        caller.kill();
+        QVERIFY(QTest::qWaitFor([&] { return status() == "ok idle"; }, 5000));
     }
 
     void othersAreRefusedAndNothingChanges_data()
@@ -457,12 +511,14 @@ private Q_SLOTS:
         sendProbe(SOCK_DGRAM, "203.0.113.5", 9, 0);
         QVERIFY2(droppedPackets() > before, "with the tunnel gone, the internet is blocked");
 
-        // Only its owner turns it off: another user's up is refused, the same user's down ends it.
+        // Only its owner lifts it: another user's up is refused, the same user's new up without
+        // blocking replaces it.
         ForkedCaller other;
         QCOMPARE(other.ask(socketPath(), otherAuthorizedUser, relayUp), "error full-device mode is in use by another user (uid 0)");
-        QCOMPARE(NetdCaller(socketPath()).ask("down\n"), "ok");
+        QVERIFY(killSwitchPresent());
+        NetdCaller again(socketPath());
+        QCOMPARE(again.ask(relayUp), "ok tarnwick0");
         QVERIFY(!killSwitchPresent());
-        QCOMPARE(status(), "ok idle");
     }
 
     void netdsEndTakesTheKillSwitchAndTheNextNetdClearsWhatItLeft()
