@@ -1,7 +1,8 @@
 # What `cmake --install` lays out, and the Debian package that CPack makes of it (scripts/package):
 # the client and its tunnel service side by side in libexec (the client starts the service it
 # finds beside itself), the command on the PATH, the desktop entry, the icons in the hicolor
-# theme, the AppStream metainfo, the manual page and the package's documents.
+# theme, the AppStream metainfo, the manual page and the package's documents; and full-device
+# mode's root helper beside them with its systemd units, polkit action and maintainer scripts.
 include(GNUInstallDirs)
 # Installing (and packing) takes what was built; it does not build every test and tool first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -11,7 +12,10 @@ set(_linux ${CMAKE_SOURCE_DIR}/packaging/linux)
 set(_programs_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarnwick-vpn)
 set(_staged ${CMAKE_BINARY_DIR}/install-staged)
 
-install(TARGETS tarnwick-vpn tarnwick-tunneld RUNTIME DESTINATION ${_programs_dir})
+install(TARGETS tarnwick-vpn tarnwick-tunneld tarnwick-netd RUNTIME DESTINATION ${_programs_dir})
+# Debian 12 keeps packaged units in /lib/systemd/system; the socket starts netd on demand.
+install(FILES ${_linux}/tarnwick-netd.socket ${_linux}/tarnwick-netd.service DESTINATION /lib/systemd/system)
+install(FILES ${_linux}/${TARNWICK_APP_ID}.full-device.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 file(MAKE_DIRECTORY ${_staged})
 file(CREATE_LINK ../${CMAKE_INSTALL_LIBEXECDIR}/tarnwick-vpn/tarnwick-vpn ${_staged}/tarnwick-vpn SYMBOLIC)
 install(FILES ${_staged}/tarnwick-vpn DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -64,10 +68,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tarnwickvpn.com/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the QML modules, the SVG icon engine,
-# the Secret Service library of the keychain, and the ping tool of the latency probes.
+# the Secret Service library of the keychain, the ping tool of the latency probes, and the ip
+# tool that tarnwick-netd runs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-controls, \
 qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript, \
 qml6-module-qt-labs-lottieqt, qml6-module-qtquick-shapes, qml6-module-qt5compat-graphicaleffects, \
-qml6-module-qtqml-models, qml6-module-qtqml, libqt6svg6, libsecret-1-0, iputils-ping")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-color-emoji")
+qml6-module-qtqml-models, qml6-module-qtqml, libqt6svg6, libsecret-1-0, iputils-ping, iproute2")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_linux}/debian/postinst ${_linux}/debian/prerm ${_linux}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# polkit answers tarnwick-netd; without it full-device mode is refused and the rest works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-color-emoji, polkitd")
 include(CPack)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace netd {
+
+/** An IPv4 or IPv6 address as the kernel takes it. */
+struct Address
+{
+    int family = 0; // AF_INET or AF_INET6
+    std::array<std::uint8_t, 16> bytes{};
+
+    /** The canonical text form (inet_ntop), for argv and rule texts built from parsed values. */
+    std::string text() const;
+};
+
+/** `up <relay-address> <relay-port> <block:0|1>`: capture everything but the relay's link. */
+struct Up
+{
+    Address relay;
+    std::uint16_t relayPort = 0;
+    bool block = false;
+};
+struct Down {};
+struct Status {};
+/** A line that is not a request; `reason` says which part was wrong. */
+struct Malformed
+{
+    std::string reason;
+};
+
+using Request = std::variant<Up, Down, Status, Malformed>;
+
+/** The longest line a caller may send, its LF included. */
+constexpr std::size_t maxLineLength = 512;
+
+/** Parses one line (without its LF). Single spaces between words; nothing else is accepted. */
+Request parseRequest(std::string_view line);
+
+} // namespace netd
