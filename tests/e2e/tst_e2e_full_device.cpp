@@ -65,9 +65,10 @@ public:
     }
 
 private:
+    /** Turns the event loop (the stand-ins on the private system bus answer from it) and reads what came. */
     void pump(int ms)
     {
-        m_socket->waitForReadyRead(ms);
+        QTest::qWait(ms);
         m_reader.append(m_socket->readAll());
         while (const auto line = m_reader.next()) {
             const auto message = ChannelMessage::decode(*line);
@@ -178,14 +179,16 @@ private Q_SLOTS:
         QVERIFY2(farError.isEmpty(), qPrintable(farError));
 
         // The internet: a web page, a DNS server that knows its name, and the relay, whose
-        // resolver is that DNS server.
+        // resolver is that DNS server. They share the far side's machine, which a relay's policy
+        // would refuse as its own: private targets are allowed.
         const QString site = m_dir.filePath(QStringLiteral("site"));
         QVERIFY(QDir().mkpath(site));
         QFile index(site + QStringLiteral("/index.html"));
         QVERIFY(index.open(QIODevice::WriteOnly));
         index.write(pageBody);
         index.close();
-        QCOMPARE(m_far.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "::", "--directory", site, "8080"}), QString());
+        QCOMPARE(m_far.start(QStringLiteral("python3"), {"-u", "-m", "http.server", "--bind", "::", "--directory", site, "8080"}, QStringLiteral("Serving HTTP")),
+                 QString());
         QCOMPARE(m_far.start(QStringLiteral("dnsmasq"), {"--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--pid-file=",
                                                          "--user=root", "--bind-interfaces", QStringLiteral("--listen-address=%1").arg(FarSide::publicAddress4),
                                                          QStringLiteral("--address=/page.far.test/%1").arg(FarSide::publicAddress4),
@@ -194,7 +197,7 @@ private Q_SLOTS:
         QString relayPort;
         QCOMPARE(m_far.start(QStringLiteral(TARNWICK_RELAY_HOST),
                              {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert", m_certificates.relay.certificate, "--key",
-                              m_certificates.relay.key, "--listen", FarSide::linkAddress, "--private-targets", "deny", "--resolver", FarSide::publicAddress4},
+                              m_certificates.relay.key, "--listen", FarSide::linkAddress, "--private-targets", "allow", "--resolver", FarSide::publicAddress4},
                              QStringLiteral("listening on"), &relayPort),
                  QString());
         m_relayPort = quint16(relayPort.toUInt());
@@ -249,13 +252,14 @@ private Q_SLOTS:
         QVERIFY(stopped && !stopped->failed);
         // Stopped: the direct way is back, and nothing of the capture is left.
         QCOMPARE(runCommand(curl({pageUrl(FarSide::publicAddress4)})).output, pageBody);
-        QVERIFY(!runCommand({"ip", "rule", "show", "protocol", "122"}).output.contains("lookup"));
+        QVERIFY(!runCommand({"ip", "rule", "show"}).output.contains("31340"));
     }
 
     void aKilledServiceLeavesTheKillSwitchUntilTheUserStops()
     {
         const auto connected = connectFullDevice(true);
-        QVERIFY(connected && hasStatus(*connected, 2));
+        QVERIFY(connected);
+        QVERIFY2(hasStatus(*connected, 2), qPrintable(connected->value("error").toString()));
         m_service.kill();
         QVERIFY(m_far.countDirectPackets(m_relayPort).isEmpty());
 
