@@ -95,18 +95,14 @@ bool Server::serveNextLine(std::uint64_t id)
 {
     Connection &connection = m_connections.at(id);
     const std::size_t end = connection.pending.find('\n');
-    if (end == std::string::npos) {
-        if (connection.pending.size() < maxLineLength)
-            return true;
+    const bool tooLong = end == std::string::npos ? connection.pending.size() >= maxLineLength : end + 1 > maxLineLength;
+    if (tooLong) {
         answer(connection, "error the request is longer than " + std::to_string(maxLineLength) + " bytes");
         close(id);
         return false;
     }
-    if (end + 1 > maxLineLength) {
-        answer(connection, "error the request is longer than " + std::to_string(maxLineLength) + " bytes");
-        close(id);
-        return false;
-    }
+    if (end == std::string::npos)
+        return true;
     const std::string line = connection.pending.substr(0, end);
     connection.pending.erase(0, end + 1);
     const Request request = parseRequest(line);
@@ -116,27 +112,27 @@ bool Server::serveNextLine(std::uint64_t id)
         return false;
     }
     // One request at a time: the connection is not read while polkit decides.
-    g_source_remove(connection.watch);
+    if (connection.watch)
+        g_source_remove(connection.watch);
     connection.watch = 0;
-    m_authority.check(connection.peer, [this, id, line](const std::string &refusal) {
+    m_authority.check(connection.peer, [this, id, line, request](const std::string &refusal) {
         const auto found = m_connections.find(id);
         if (found == m_connections.end())
             return;
         if (!refusal.empty())
             answer(found->second, "error " + refusal);
         else
-            carryOut(id, line);
+            carryOut(id, line, request);
         if (m_connections.count(id) && serveNextLine(id))
             watch(id);
     });
     return false;
 }
 
-void Server::carryOut(std::uint64_t id, const std::string &line)
+void Server::carryOut(std::uint64_t id, const std::string &line, const Request &request)
 {
     Connection &connection = m_connections.at(id);
     const uid_t uid = connection.peer.uid;
-    const Request request = parseRequest(line);
     std::string reply;
     if (const auto *up = std::get_if<Up>(&request)) {
         reply = m_fullDevice.up(uid, id, *up);

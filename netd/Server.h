@@ -3,12 +3,12 @@
 #include "Authority.h"
 #include "FullDevice.h"
 #include "Peer.h"
+#include "Request.h"
 
 #include <glib.h>
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace netd {
@@ -44,7 +44,7 @@ private:
     void read(int fd);
     /** Takes the next complete line of `id` and asks polkit for it; true if `id` waits for more input. */
     bool serveNextLine(std::uint64_t id);
-    void carryOut(std::uint64_t id, const std::string &line);
+    void carryOut(std::uint64_t id, const std::string &line, const Request &request);
     bool answer(Connection &connection, const std::string &line, int descriptor = -1);
     void watch(std::uint64_t id);
     void close(std::uint64_t id);

@@ -264,7 +264,6 @@ private Q_SLOTS:
         QVERIFY2(device.contains(QString("mtu %1").arg(net::mtu)) && device.contains("tun type tun pi off") && device.contains("persist off user root"),
                  qPrintable(device));
 
-        const QStringList dns{"tcp dport 53 lookup " + table, "udp dport 53 lookup " + table};
         QCOMPARE(taggedRules("-4"), (QStringList{"5300: from all to 192.0.2.10 ipproto tcp dport 4433 lookup main proto " + tag,
                                                  "5301: from all ipproto tcp dport 53 lookup " + table + " proto " + tag,
                                                  "5301: from all ipproto udp dport 53 lookup " + table + " proto " + tag,
