@@ -1,6 +1,7 @@
 #include "CaptureNetwork.h"
 #include "NetdCaller.h"
 #include "SystemStandIns.h"
+#include "support/OwnNetworkNamespace.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -170,6 +171,10 @@ class TestNetd : public QObject
 {
     Q_OBJECT
 
+public:
+    /** Why the test could not get a network namespace of its own; empty when it has one. */
+    QString namespaceError;
+
     QTemporaryDir m_dir;
     PolkitStandIn m_polkit{{0, otherAuthorizedUser}};
     ResolvedStandIn m_resolved;
@@ -205,13 +210,10 @@ class TestNetd : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (geteuid() != 0)
-            QSKIP("needs root: it makes TUN devices, routes and nftables tables in its own namespace");
+        if (!namespaceError.isEmpty())
+            QSKIP(qPrintable(namespaceError));
         if (access("/dev/net/tun", R_OK | W_OK) != 0)
             QSKIP("no /dev/net/tun on this machine");
-        const QString links = run("ip", {"-o", "link", "show"});
-        if (links.split('\n').size() != 1 || !links.contains(": lo:"))
-            QSKIP("not in a network namespace of its own (run it under unshare -n): it changes routes, rules and nftables");
         QVERIFY(m_dir.isValid());
         // uids other than root reach the socket inside it.
         QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
@@ -565,5 +567,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNetd)
+int main(int argc, char **argv)
+{
+    // TUN devices, routes, rules and nftables tables are made here: only in a namespace of the test's own.
+    const QString namespaceError = enterOwnNetworkNamespace();
+    QCoreApplication app(argc, argv);
+    TestNetd test;
+    test.namespaceError = namespaceError;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_netd.moc"
