@@ -177,6 +177,9 @@ WfpKillSwitch::~WfpKillSwitch()
 
 std::string WfpKillSwitch::engage(const std::vector<killswitch::FilterSpec> &filters)
 {
+    // An empty set would lift the kill switch while it seems on.
+    if (filters.empty())
+        return "The kill switch has no filters to add";
     const bool opening = m_engine == nullptr;
     if (opening) {
         wchar_t name[] = L"Tarnwick VPN kill switch";

@@ -24,7 +24,8 @@ public:
 
     /**
      * Puts `filters` in place of the ones added before, in one transaction, so that there is no
-     * moment without a kill switch; an error text, or empty. On failure the earlier set stays.
+     * moment without a kill switch; an error text, or empty. On failure, and for an empty set,
+     * the earlier set stays.
      */
     std::string engage(const std::vector<killswitch::FilterSpec> &filters);
     /** Ends the session, and with it every filter. */

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-/** @brief One adapter, created or opened by name; Windows removes it once every handle is closed. */
+/**
+ * @brief One adapter, created or opened by name; Windows removes it once every handle is closed.
+ * The library it came from outlives it, and it outlives its sessions.
+ */
 class WintunAdapter
 {
 public:

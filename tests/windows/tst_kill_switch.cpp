@@ -170,6 +170,7 @@ void addingAnswersClearly()
     const std::string engaged = killSwitch.engage(filtersFor({tunnel, v4(203, 0, 113, 9), 443, appId}, error));
     CHECK(engaged.empty() || engaged.find(" failed: ") != std::string::npos);
     killSwitch.release();
+    CHECK(killSwitch.engage({}) == "The kill switch has no filters to add");
 }
 
 } // namespace
