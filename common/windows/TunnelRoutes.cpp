@@ -73,6 +73,22 @@ std::string addAddress(std::uint64_t luid, const IpAddress &address, int prefixL
     return "Giving the tunnel adapter the address " + utf8Of(address.text()) + " failed: " + windowsErrorText(code);
 }
 
+/** A large MTU: the kernel's TCP on both sides of the tunnel service's rewrite then moves big segments. */
+std::string setMtu(std::uint64_t luid, ADDRESS_FAMILY family)
+{
+    MIB_IPINTERFACE_ROW row;
+    InitializeIpInterfaceEntry(&row);
+    row.Family = family;
+    row.InterfaceLuid.Value = luid;
+    DWORD code = GetIpInterfaceEntry(&row);
+    if (code == NO_ERROR) {
+        row.NlMtu = capture::network::mtu;
+        row.SitePrefixLength = 0; // Windows refuses the row with any other value for IPv4
+        code = SetIpInterfaceEntry(&row);
+    }
+    return code == NO_ERROR ? std::string() : "Setting the tunnel adapter's MTU failed: " + windowsErrorText(code);
+}
+
 } // namespace
 
 std::vector<RouteSpec> tunnelRoutes(std::uint64_t tunnelLuid, const IpAddress &relay, const Gateway &toRelay, std::string &error)
@@ -122,7 +138,8 @@ std::string TunnelRoutes::add(std::uint64_t tunnelLuid, const std::vector<RouteS
 {
     namespace network = capture::network;
     for (const std::string &error : {addAddress(tunnelLuid, IpAddress::fromV4(network::tun4), network::prefix4),
-                                     addAddress(tunnelLuid, IpAddress::fromV6(network::tun6), network::prefix6)})
+                                     addAddress(tunnelLuid, IpAddress::fromV6(network::tun6), network::prefix6),
+                                     setMtu(tunnelLuid, AF_INET), setMtu(tunnelLuid, AF_INET6)})
         if (!error.empty())
             return error;
     for (const RouteSpec &route : routes) {

@@ -50,8 +50,8 @@ public:
     TunnelRoutes &operator=(const TunnelRoutes &) = delete;
 
     /**
-     * Gives the tunnel adapter its addresses (capture/CaptureNetwork.h) and adds `routes`; an
-     * error text, or empty. A route that exists already counts as added.
+     * Gives the tunnel adapter its addresses and MTU (capture/CaptureNetwork.h) and adds
+     * `routes`; an error text, or empty. A route that exists already counts as added.
      */
     std::string add(std::uint64_t tunnelLuid, const std::vector<RouteSpec> &routes);
     /** Removes the routes that `add` put in; the addresses go with the adapter. */
