@@ -29,7 +29,7 @@ Condition numberIs(Condition::Field field, std::uint64_t number)
 
 } // namespace
 
-std::vector<FilterSpec> filtersFor(const Inputs &inputs, std::string &error)
+std::vector<Filter> filtersFor(const Inputs &inputs, std::string &error)
 {
     if (inputs.tunnelLuid == 0)
         error = "The tunnel adapter's interface is not known";
@@ -40,7 +40,7 @@ std::vector<FilterSpec> filtersFor(const Inputs &inputs, std::string &error)
     if (!error.empty())
         return {};
 
-    std::vector<FilterSpec> filters;
+    std::vector<Filter> filters;
     for (const Layer layer : allLayers)
         filters.push_back({L"Everything through the tunnel", layer, Action::Permit, tunnelWeight,
                            {numberIs(Condition::Field::LocalInterface, inputs.tunnelLuid)}});

@@ -38,7 +38,7 @@ struct Condition
 };
 
 /** @brief One filter: where it sits, what it does to a connection that meets all its conditions. */
-struct FilterSpec
+struct Filter
 {
     std::wstring name;
     Layer layer;
@@ -46,7 +46,7 @@ struct FilterSpec
     std::uint8_t weight; ///< 0 to 15; of the filters that match, the heaviest decides
     std::vector<Condition> conditions;
 
-    bool operator==(const FilterSpec &) const = default;
+    bool operator==(const Filter &) const = default;
 };
 
 /** @brief What the filters depend on. */
@@ -64,6 +64,6 @@ struct Inputs
  * no DNS (port 53) anywhere else, loopback included; loopback; DHCP; and below them all, a block
  * of everything. None, with a text in `error`, for inputs that would open a hole.
  */
-std::vector<FilterSpec> filtersFor(const Inputs &inputs, std::string &error);
+std::vector<Filter> filtersFor(const Inputs &inputs, std::string &error);
 
 } // namespace killswitch

@@ -44,7 +44,7 @@ IpAddress halfStart(bool v6)
     return start;
 }
 
-MIB_IPFORWARD_ROW2 rowOf(const RouteSpec &route)
+MIB_IPFORWARD_ROW2 rowOf(const PlannedRoute &route)
 {
     MIB_IPFORWARD_ROW2 row;
     InitializeIpForwardEntry(&row);
@@ -91,7 +91,7 @@ std::string setMtu(std::uint64_t luid, ADDRESS_FAMILY family)
 
 } // namespace
 
-std::vector<RouteSpec> tunnelRoutes(std::uint64_t tunnelLuid, const IpAddress &relay, const Gateway &toRelay, std::string &error)
+std::vector<PlannedRoute> tunnelRoutes(std::uint64_t tunnelLuid, const IpAddress &relay, const Gateway &toRelay, std::string &error)
 {
     if (tunnelLuid == 0)
         error = "The tunnel adapter's interface is not known";
@@ -106,7 +106,7 @@ std::vector<RouteSpec> tunnelRoutes(std::uint64_t tunnelLuid, const IpAddress &r
     if (!error.empty())
         return {};
 
-    std::vector<RouteSpec> routes;
+    std::vector<PlannedRoute> routes;
     for (const bool v6 : {false, true}) {
         IpAddress zero;
         zero.v6 = v6;
@@ -134,7 +134,7 @@ TunnelRoutes::~TunnelRoutes()
     remove();
 }
 
-std::string TunnelRoutes::add(std::uint64_t tunnelLuid, const std::vector<RouteSpec> &routes)
+std::string TunnelRoutes::add(std::uint64_t tunnelLuid, const std::vector<PlannedRoute> &routes)
 {
     namespace network = capture::network;
     for (const std::string &error : {addAddress(tunnelLuid, IpAddress::fromV4(network::tun4), network::prefix4),
@@ -142,7 +142,7 @@ std::string TunnelRoutes::add(std::uint64_t tunnelLuid, const std::vector<RouteS
                                      setMtu(tunnelLuid, AF_INET), setMtu(tunnelLuid, AF_INET6)})
         if (!error.empty())
             return error;
-    for (const RouteSpec &route : routes) {
+    for (const PlannedRoute &route : routes) {
         const MIB_IPFORWARD_ROW2 row = rowOf(route);
         const DWORD code = CreateIpForwardEntry2(&row);
         if (code != NO_ERROR && code != ERROR_OBJECT_ALREADY_EXISTS)
@@ -154,7 +154,7 @@ std::string TunnelRoutes::add(std::uint64_t tunnelLuid, const std::vector<RouteS
 
 void TunnelRoutes::remove()
 {
-    for (const RouteSpec &route : m_added) {
+    for (const PlannedRoute &route : m_added) {
         const MIB_IPFORWARD_ROW2 row = rowOf(route);
         DeleteIpForwardEntry2(&row);
     }

@@ -11,14 +11,14 @@
 #include <vector>
 
 /** @brief One route: where a prefix goes. */
-struct RouteSpec
+struct PlannedRoute
 {
     IpAddress prefix;
     std::uint8_t prefixLength = 0;
     std::uint64_t interfaceLuid = 0;
     IpAddress nextHop; ///< unspecified: the prefix is on the interface's own link
 
-    bool operator==(const RouteSpec &) const = default;
+    bool operator==(const PlannedRoute &) const = default;
 };
 
 /** @brief The way to an address before the tunnel's routes: an interface and its gateway. */
@@ -35,7 +35,7 @@ struct Gateway
  * default routes stay as they are, with nothing to put back. None, with a text in `error`, when
  * the relay's way already goes through the tunnel or the inputs are not known.
  */
-std::vector<RouteSpec> tunnelRoutes(std::uint64_t tunnelLuid, const IpAddress &relay, const Gateway &toRelay, std::string &error);
+std::vector<PlannedRoute> tunnelRoutes(std::uint64_t tunnelLuid, const IpAddress &relay, const Gateway &toRelay, std::string &error);
 
 /** The way Windows takes to `address` now: ask before the tunnel's routes are in. */
 Gateway currentGatewayTo(const IpAddress &address, std::string &error);
@@ -53,10 +53,10 @@ public:
      * Gives the tunnel adapter its addresses and MTU (capture/CaptureNetwork.h) and adds
      * `routes`; an error text, or empty. A route that exists already counts as added.
      */
-    std::string add(std::uint64_t tunnelLuid, const std::vector<RouteSpec> &routes);
+    std::string add(std::uint64_t tunnelLuid, const std::vector<PlannedRoute> &routes);
     /** Removes the routes that `add` put in; the addresses go with the adapter. */
     void remove();
 
 private:
-    std::vector<RouteSpec> m_added;
+    std::vector<PlannedRoute> m_added;
 };

@@ -131,29 +131,29 @@ std::string addProviderAndSublayer(HANDLE engine)
     return {};
 }
 
-std::string addFilter(HANDLE engine, const killswitch::FilterSpec &spec, UINT64 &id)
+std::string addFilter(HANDLE engine, const killswitch::Filter &wanted, UINT64 &id)
 {
     ConditionValues values;
     std::vector<FWPM_FILTER_CONDITION0> conditions;
-    for (const killswitch::Condition &condition : spec.conditions)
+    for (const killswitch::Condition &condition : wanted.conditions)
         conditions.push_back(values.convert(condition));
-    std::wstring name = spec.name;
+    std::wstring name = wanted.name;
     GUID provided = providerKey;
     FWPM_FILTER0 filter{};
     filter.displayData.name = name.data();
     filter.providerKey = &provided;
-    filter.layerKey = layerKeyOf(spec.layer);
+    filter.layerKey = layerKeyOf(wanted.layer);
     filter.subLayerKey = sublayerKey;
     filter.weight.type = FWP_UINT8;
-    filter.weight.uint8 = spec.weight;
+    filter.weight.uint8 = wanted.weight;
     filter.numFilterConditions = UINT32(conditions.size());
     filter.filterCondition = conditions.empty() ? nullptr : conditions.data();
-    filter.action.type = spec.action == killswitch::Action::Permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
+    filter.action.type = wanted.action == killswitch::Action::Permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
     // A block of ours cannot be overridden by a permit in another program's sublayer.
-    if (spec.action == killswitch::Action::Block)
+    if (wanted.action == killswitch::Action::Block)
         filter.flags = filterFlagClearActionRight;
     const DWORD code = FwpmFilterAdd0(engine, &filter, nullptr, &id);
-    return code == ERROR_SUCCESS ? std::string() : failure(("Adding the filter \"" + utf8Of(spec.name) + "\"").c_str(), code);
+    return code == ERROR_SUCCESS ? std::string() : failure(("Adding the filter \"" + utf8Of(wanted.name) + "\"").c_str(), code);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ WfpKillSwitch::~WfpKillSwitch()
     release();
 }
 
-std::string WfpKillSwitch::engage(const std::vector<killswitch::FilterSpec> &filters)
+std::string WfpKillSwitch::engage(const std::vector<killswitch::Filter> &filters)
 {
     // An empty set would lift the kill switch while it seems on.
     if (filters.empty())

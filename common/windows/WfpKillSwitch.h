@@ -27,7 +27,7 @@ public:
      * moment without a kill switch; an error text, or empty. On failure, and for an empty set,
      * the earlier set stays.
      */
-    std::string engage(const std::vector<killswitch::FilterSpec> &filters);
+    std::string engage(const std::vector<killswitch::Filter> &filters);
     /** Ends the session, and with it every filter. */
     void release();
 

@@ -49,10 +49,10 @@ bool meets(const Connection &c, const Condition &condition)
 }
 
 /** The action of the heaviest filter on the connection's layer whose conditions all hold. */
-std::optional<Action> decide(const std::vector<FilterSpec> &filters, const Connection &c)
+std::optional<Action> decide(const std::vector<Filter> &filters, const Connection &c)
 {
-    const FilterSpec *winner = nullptr;
-    for (const FilterSpec &filter : filters) {
+    const Filter *winner = nullptr;
+    for (const Filter &filter : filters) {
         bool all = filter.layer == c.layer;
         for (const Condition &condition : filter.conditions)
             all = all && meets(c, condition);
@@ -127,7 +127,7 @@ void eachConnectionGetsItsVerdict()
     };
     for (const Case &c : cases) {
         std::string error;
-        const std::vector<FilterSpec> filters = filtersFor(c.inputs, error);
+        const std::vector<Filter> filters = filtersFor(c.inputs, error);
         CHECK(error.empty());
         const std::optional<Action> verdict = decide(filters, c.connection);
         if (verdict != c.verdict)

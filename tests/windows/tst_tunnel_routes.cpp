@@ -25,7 +25,7 @@ IpAddress v6(std::uint8_t first, std::uint8_t second, std::uint8_t last)
     return IpAddress::fromV6(bytes);
 }
 
-bool inPrefix(const IpAddress &address, const RouteSpec &route)
+bool inPrefix(const IpAddress &address, const PlannedRoute &route)
 {
     if (address.v6 != route.prefix.v6)
         return false;
@@ -38,10 +38,10 @@ bool inPrefix(const IpAddress &address, const RouteSpec &route)
 }
 
 /** The route Windows picks: the longest prefix that holds the address. */
-std::optional<RouteSpec> pick(const std::vector<RouteSpec> &table, const IpAddress &address)
+std::optional<PlannedRoute> pick(const std::vector<PlannedRoute> &table, const IpAddress &address)
 {
-    std::optional<RouteSpec> best;
-    for (const RouteSpec &route : table)
+    std::optional<PlannedRoute> best;
+    for (const PlannedRoute &route : table)
         if (inPrefix(address, route) && (!best || route.prefixLength > best->prefixLength))
             best = route;
     return best;
@@ -54,7 +54,7 @@ void everyDestinationButTheRelayTakesTheTunnel()
     const Gateway router{wifi, v4(192, 168, 1, 1)};
     const Gateway router6{wifi, v6(0xfe, 0x80, 1)};
     // What the system had: its default routes and the LAN on Wi-Fi.
-    const std::vector<RouteSpec> system{{IpAddress{}, 0, wifi, router.nextHop},
+    const std::vector<PlannedRoute> system{{IpAddress{}, 0, wifi, router.nextHop},
                                         {v4(192, 168, 1, 0), 24, wifi, {}},
                                         {IpAddress::fromV6({}), 0, wifi, router6.nextHop}};
 
@@ -83,10 +83,10 @@ void everyDestinationButTheRelayTakesTheTunnel()
     };
     for (const Case &c : cases) {
         std::string error;
-        std::vector<RouteSpec> table = tunnelRoutes(tunnel, c.relay, c.toRelay, error);
+        std::vector<PlannedRoute> table = tunnelRoutes(tunnel, c.relay, c.toRelay, error);
         CHECK(error.empty() && table.size() == 5);
         table.insert(table.end(), system.begin(), system.end());
-        const std::optional<RouteSpec> route = pick(table, c.destination);
+        const std::optional<PlannedRoute> route = pick(table, c.destination);
         const bool right = route && route->interfaceLuid == c.interfaceLuid && route->nextHop == c.nextHop;
         if (!right)
             std::fprintf(stderr, "case \"%s\" takes the wrong route\n", c.name);
