@@ -1,4 +1,5 @@
 #include "ChannelPipe.h"
+#include "WindowsText.h"
 
 #include <sddl.h>
 
@@ -40,18 +41,6 @@ std::vector<BYTE> userSidOf(HANDLE process)
     return {bytes, bytes + GetLengthSid(sid)};
 }
 
-std::string systemMessage(DWORD code)
-{
-    char *text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                   reinterpret_cast<char *>(&text), 0, nullptr);
-    const std::unique_ptr<char, LocalFreer> owned(text);
-    std::string message = text ? text : "error " + std::to_string(code);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
-
 } // namespace
 
 std::wstring pathOf(const std::wstring &name)
@@ -72,7 +61,7 @@ HANDLE createInstance(const std::wstring &path, bool first, std::string &error)
     const std::wstring descriptorText = L"D:P(A;;GA;;;" + std::wstring(userText) + L")";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptorText.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-        error = "cannot build the channel's access list: " + systemMessage(GetLastError());
+        error = "cannot build the channel's access list: " + windowsErrorText(GetLastError());
         return INVALID_HANDLE_VALUE;
     }
     const std::unique_ptr<void, LocalFreer> ownedDescriptor(descriptor);
@@ -83,7 +72,7 @@ HANDLE createInstance(const std::wstring &path, bool first, std::string &error)
     const HANDLE pipe = CreateNamedPipeW(path.c_str(), openMode, pipeMode, PIPE_UNLIMITED_INSTANCES, bufferBytes, bufferBytes, 0, &attributes);
     if (pipe == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        error = first && code == ERROR_ACCESS_DENIED ? "the channel is held by another program" : "cannot open the channel: " + systemMessage(code);
+        error = first && code == ERROR_ACCESS_DENIED ? "the channel is held by another program" : "cannot open the channel: " + windowsErrorText(code);
     }
     return pipe;
 }

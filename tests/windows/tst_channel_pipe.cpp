@@ -26,12 +26,6 @@ std::vector<BYTE> currentUserSid()
     return {bytes, bytes + GetLengthSid(sid)};
 }
 
-/** Wine (8) takes FILE_FLAG_FIRST_PIPE_INSTANCE without enforcing it. */
-bool runsOnWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 } // namespace
 
 int main()
@@ -43,7 +37,7 @@ int main()
     CHECK(error.empty());
 
     // A second server cannot take the name; the first may add instances for more clients.
-    if (!runsOnWine()) {
+    if (!runsOnWine()) { // Wine (8) takes FILE_FLAG_FIRST_PIPE_INSTANCE without enforcing it
         std::string secondError;
         CHECK(channelpipe::createInstance(path, true, secondError) == INVALID_HANDLE_VALUE);
         CHECK(secondError == "the channel is held by another program");
