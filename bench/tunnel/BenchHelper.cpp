@@ -1,5 +1,5 @@
 // Helpers for bench/tunnel/run:
-//   source PORT BYTES                     HTTP server on 127.0.0.1: "/small" → 100 bytes, else BYTES
+//   source PORT BYTES [ADDRESS]           HTTP server on 127.0.0.1 (or ADDRESS): "/small" → 100 bytes, else BYTES
 //   start SOCKET RELAY_PORT PROFILE SOCKS_PORT HTTP_PORT
 //                                         signs a configuration for 127.0.0.1:RELAY_PORT with these
 //                                         proxy ports, sends "start" and waits for "connected"
@@ -44,12 +44,12 @@ constexpr auto sourceLifetime = std::chrono::hours(3);
 /** Longest the idle connections are held for the script's measurement. */
 constexpr int holdTimeLimitMs = 300'000;
 
-sockaddr_in loopback(int port)
+sockaddr_in loopback(int port, in_addr_t host = htonl(INADDR_LOOPBACK))
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = host;
     return address;
 }
 
@@ -74,12 +74,12 @@ int connectTo(int port)
     return fd;
 }
 
-int listenOn(int port)
+int listenOn(int port, in_addr_t host = htonl(INADDR_LOOPBACK))
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = loopback(port, host);
     if (bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || listen(listener, 1024) != 0) {
         close(listener);
         return -1;
@@ -147,9 +147,9 @@ void serveOne(int fd, long long bytes)
     close(fd);
 }
 
-int source(int port, long long bytes)
+int source(int port, long long bytes, in_addr_t host)
 {
-    const int listener = listenOn(port);
+    const int listener = listenOn(port, host);
     if (listener < 0) {
         std::perror("source");
         return 1;
@@ -291,8 +291,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "source" && argc == 4)
-        return source(std::atoi(argv[2]), std::atoll(argv[3]));
+    in_addr host{htonl(INADDR_LOOPBACK)};
+    if (mode == "source" && (argc == 4 || (argc == 5 && inet_pton(AF_INET, argv[4], &host) == 1)))
+        return source(std::atoi(argv[2]), std::atoll(argv[3]), host.s_addr);
     if (mode == "start" && argc == 7)
         return start(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "latency" && argc == 6)

@@ -48,6 +48,9 @@ public:
     /** Packets counted since `countDirectPackets`, or -1 when the counter cannot be read. */
     qint64 directPackets();
 
+    /** A process inside the far side's namespace (its /proc/<pid>/ns/net is the namespace). */
+    qint64 pid() const { return m_holder.processId(); }
+
     static constexpr const char *nearAddress = "10.99.0.1";
     static constexpr const char *linkAddress = "10.99.0.2";
     static constexpr const char *publicAddress4 = "203.0.113.10";
