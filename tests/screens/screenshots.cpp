@@ -111,6 +111,19 @@ void renderScreens(const QString &locale, const QString &outputDir, const QUrl &
         save(window, prefix + "location-search.png");
     }
     {
+        // Connected with the whole device, then that tunnel dropped and the kill switch holds.
+        ClientFixture client(locale, service);
+        Registry::instance().get<SettingsStore>().setFirstUse(false);
+        QQuickWindow *window = client.showWindow();
+        if (!QTest::qWaitFor([] { return Registry::instance().get<ServerController>().hasServers(); }, 15000))
+            qWarning("The sandbox's servers did not arrive");
+        client.settle();
+        client.tunnelService.sendEvent({{"status", 2}, {"fullDevice", true}});
+        save(window, prefix + "main-full-device.png");
+        client.tunnelService.sendEvent({{"status", 0}, {"blocking", true}});
+        save(window, prefix + "main-blocked.png");
+    }
+    {
         ClientFixture client(locale);
         Registry::instance().get<SettingsStore>().setFirstUse(false);
         QQuickWindow *window = client.showWindow(QSize(800, 1200));
@@ -199,6 +212,16 @@ void renderAccountScreens(const QString &locale, const QString &outputDir)
         waitUntil([&] { return client.item(QStringLiteral("codeBox0")) != nullptr; }, "codeBox0");
         client.type(QStringLiteral("418"));
         save(window, prefix + "signin-code.png");
+    }
+    {
+        // The settings card, scrolled into view, with full-device mode on.
+        ClientFixture client(locale);
+        Registry::instance().get<SettingsStore>().setFullDeviceEnabled(true);
+        QQuickWindow *window = openOver(client, Navigator::Screen::UserCenter);
+        waitUntil([&] { return client.item(QStringLiteral("settingsCard")) != nullptr; }, "settingsCard");
+        QQuickItem *scroll = client.item(QStringLiteral("userCenterScroll"));
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        save(window, prefix + "usercenter-settings.png");
     }
     {
         ClientFixture client(locale);

@@ -87,7 +87,9 @@ private Q_SLOTS:
             VERIFY_NO_FAULTS(client, name);
         }
 
-        QVERIFY(client.click("deleteAccountLink"));
+        // At the foot of the page, under the error notice of this service's odd answers: by keyboard.
+        QVERIFY(AccessibleControls::tabTo(client.window, client.text("deleteAccountLink")));
+        QTest::keyClick(client.window, Qt::Key_Return);
         QTRY_VERIFY(client.item("firstButton"));
         VERIFY_NO_FAULTS(client, "confirmation");
         QVERIFY(client.click("secondButton"));

@@ -5,14 +5,31 @@
 #include "device/SettingsStore.h"
 #include "screens/signin/SignInScreenLogic.h"
 #include "screens/usercenter/UserCenterScreenLogic.h"
+#include "connection/ConnectSwitch.h"
+#include "desktop/LaunchAtLogin.h"
+#include "desktop/TrayIcon.h"
+#include "i18n/Translations.h"
+#include "servers/SelectedServerController.h"
+#include "support/AccessibleControls.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QTest>
 #include <QUrlQuery>
+#include <QAction>
 
 using namespace std::chrono_literals;
+
+namespace {
+/** Launch at login that stays off: the tray needs one. */
+class LaunchAtLoginOff : public LaunchAtLogin
+{
+public:
+    bool isEnabled() const override { return false; }
+    Outcome<void> setEnabled(bool) override { return {}; }
+};
+} // namespace
 
 /** The user center while signed out, the subscription page, and the sign-in dialog's rules. */
 class TestAccountScreens : public QObject
@@ -104,6 +121,56 @@ private Q_SLOTS:
         QTRY_COMPARE(client.urlOpener().opened.size(), 2);
         QVERIFY(client.urlOpener().opened[0].first.toString().endsWith("terms-of-service.html"));
         QVERIFY(client.urlOpener().opened[1].first.toString().endsWith("privacy-policy.html"));
+    }
+
+    /** Each preference changed in one place shows at once in the other, which was open all along. */
+    void theSettingsCardAndTheTrayStayInStep_data()
+    {
+        QTest::addColumn<QString>("switchName");
+        QTest::addColumn<QString>("actionName");
+        QTest::addColumn<bool>("trayFirst");
+        QTest::addColumn<bool>("before");
+        QTest::addRow("system proxy, off in the card, on in the tray") << "systemProxySwitch" << "traySystemProxy" << false << true;
+        QTest::addRow("system proxy, off in the tray, on in the card") << "systemProxySwitch" << "traySystemProxy" << true << true;
+        QTest::addRow("full device, on in the card, off in the tray") << "fullDeviceSwitch" << "trayFullDevice" << false << false;
+        QTest::addRow("full device, on in the tray, off in the card") << "fullDeviceSwitch" << "trayFullDevice" << true << false;
+    }
+    void theSettingsCardAndTheTrayStayInStep()
+    {
+        QFETCH(QString, switchName);
+        QFETCH(QString, actionName);
+        QFETCH(bool, trayFirst);
+        QFETCH(bool, before);
+        ClientFixture client;
+        Registry &registry = Registry::instance();
+        LaunchAtLoginOff launchAtLogin;
+        TrayIcon tray(registry.get<ConnectSwitch>(), registry.get<SelectedServerController>(), registry.get<Translations>(),
+                      launchAtLogin, registry.get<SettingsStore>());
+        openOver(client, Navigator::Screen::UserCenter);
+        QTRY_VERIFY(client.item(switchName));
+        QAction *action = tray.action(actionName);
+        QVERIFY(action);
+        const auto shown = [&] { return std::pair(client.item(switchName)->property("checked").toBool(), action->isChecked()); };
+        // The kill switch is offered only with the whole device.
+        const auto killSwitchOffered = [&] { return client.item(QStringLiteral("killSwitchSwitch"))->isEnabled(); };
+        QCOMPARE(shown(), std::pair(before, before));
+        QVERIFY(!killSwitchOffered());
+
+        // One place by pointer, then back from the other, the card by keyboard.
+        if (trayFirst)
+            action->trigger();
+        else
+            QVERIFY(client.click(switchName));
+        QTRY_COMPARE(shown(), std::pair(!before, !before));
+        QCOMPARE(killSwitchOffered(), registry.get<SettingsStore>().fullDeviceEnabled().value());
+        if (trayFirst) {
+            QVERIFY(AccessibleControls::tabTo(client.window, client.item(switchName)->property("text").toString()));
+            QTest::keyClick(client.window, Qt::Key_Space);
+        } else {
+            action->trigger();
+        }
+        QTRY_COMPARE(shown(), std::pair(before, before));
+        QVERIFY(!killSwitchOffered());
     }
 
     void theFeedbackMailTakesTheDiagnosticsOnlyWhenAsked()

@@ -6,6 +6,7 @@
 #include "i18n/Translations.h"
 #include "connection/TrafficMeter.h"
 #include "support/AccessibleControls.h"
+#include "tunnel/VpnBridge.h"
 
 #include <QColor>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QAccessible>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -58,6 +60,45 @@ private Q_SLOTS:
         QTRY_COMPARE(client->text("toastText"), QStringLiteral("Lost the connection to server 127.0.1.1:8443"));
         QVERIFY(!client->item("heart"));
         QVERIFY(!client->item("redDot")); // not the first use and not connected
+    }
+
+    void theBadgeAndTheBlockedNoticeFollowTheServicesReport_data()
+    {
+        QTest::addColumn<QJsonObject>("event");
+        QTest::addColumn<bool>("badge");
+        QTest::addColumn<bool>("blocked");
+        QTest::addRow("connected with the whole device") << QJsonObject{{"status", 2}, {"fullDevice", true}} << true << false;
+        QTest::addRow("connected through the proxies only") << QJsonObject{{"status", 2}} << false << false;
+        QTest::addRow("a flag that is no boolean") << QJsonObject{{"status", 2}, {"fullDevice", "true"}} << false << false;
+        QTest::addRow("blocking while connected means nothing")
+            << QJsonObject{{"status", 2}, {"fullDevice", true}, {"blocking", true}} << true << false;
+        QTest::addRow("dropped, the kill switch holds")
+            << QJsonObject{{"status", 0}, {"error", "Lost the connection to server 127.0.1.1:8443"}, {"blocking", true}} << false << true;
+        QTest::addRow("coming back while blocked") << QJsonObject{{"status", 1}, {"blocking", true}} << false << true;
+        QTest::addRow("the whole device while disconnected means nothing") << QJsonObject{{"status", 0}, {"fullDevice", true}} << false << false;
+        QTest::addRow("a block that is no boolean") << QJsonObject{{"status", 0}, {"blocking", 1}} << false << false;
+    }
+    void theBadgeAndTheBlockedNoticeFollowTheServicesReport()
+    {
+        QFETCH(QJsonObject, event);
+        QFETCH(bool, badge);
+        QFETCH(bool, blocked);
+        auto client = returningUser();
+        QTRY_VERIFY(!client->tunnelService.requests.isEmpty()); // the channel is open
+        QSignalSpy events(&Registry::instance().get<VpnBridge>(), &VpnBridge::statusEvent);
+        client->tunnelService.sendEvent(event);
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(client->item("fullDeviceBadge") != nullptr, badge);
+        QCOMPARE(client->item("blockedNotice") != nullptr, blocked);
+        if (!blocked)
+            return;
+
+        // Unblocking gives up the tunnel: the service stops and lifts the block, and says so.
+        QCOMPARE(client->text("blockedText"), QStringLiteral("The internet is blocked because the tunnel dropped."));
+        QVERIFY(client->click("unblockButton"));
+        QTRY_VERIFY(client->tunnelService.methods().contains(QStringLiteral("stop")));
+        client->tunnelService.sendEvent({{"status", 0}});
+        QTRY_VERIFY(!client->item("blockedNotice"));
     }
 
     void theDecorationsRestWhileTheWindowIsMinimised()

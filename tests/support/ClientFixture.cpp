@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
@@ -26,6 +28,22 @@ QQuickItem *findVisible(QQuickItem *root, const QString &objectName)
         if (QQuickItem *found = findVisible(child, objectName))
             return found;
     return nullptr;
+}
+
+/** Scrolls the list or page that holds the item, as a user would, until its middle can be seen. */
+void scrollIntoView(QQuickItem *target)
+{
+    for (QQuickItem *at = target->parentItem(); at; at = at->parentItem()) {
+        if (!at->inherits("QQuickFlickable"))
+            continue;
+        const qreal middle = at->mapFromItem(target, QPointF(0, target->height() / 2)).y();
+        if (middle >= 0 && middle <= at->height())
+            return;
+        const qreal contentY = at->property("contentY").toReal() + middle - at->height() / 2;
+        const qreal lowest = std::max(0.0, at->property("contentHeight").toReal() - at->height());
+        at->setProperty("contentY", std::clamp(contentY, 0.0, lowest));
+        return;
+    }
 }
 
 } // namespace
@@ -126,6 +144,7 @@ bool ClientFixture::click(const QString &objectName)
     QQuickItem *target = item(objectName);
     if (!target)
         return false;
+    scrollIntoView(target);
     // A dialog that has just opened is placed on its next frame: press where it has settled.
     const auto centreOf = [target] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
     QPointF centre = centreOf();

@@ -45,7 +45,7 @@ public:
     bool settle() const;
     /** A text property of the named item ("" when it is not there). */
     QString text(const QString &objectName) const;
-    /** Presses the named item in its middle; false when it is not on screen. */
+    /** Presses the named item in its middle, scrolled into view first; false when it is not on screen. */
     bool click(const QString &objectName);
     /** Types the text, key by key, into whatever has the keyboard focus; any script, accents included. */
     void type(const QString &text);

@@ -7,6 +7,7 @@
 #include "connection/ConnectSwitch.h"
 #include "connection/ConnectionKeeper.h"
 #include "connection/ConnectionController.h"
+#include "device/SettingsStore.h"
 #include "tunnel/VpnBridge.h"
 #include "TunnelConfig.h"
 
@@ -64,6 +65,58 @@ private Q_SLOTS:
         QCOMPARE(config->remotePort, QStringLiteral("7"));
         QCOMPARE(config->socksPort, QStringLiteral("10801"));
         QCOMPARE(config->httpPort, QStringLiteral("10808"));
+    }
+
+    void everyStartCarriesTheTunnelPreferences_data()
+    {
+        // An invalid value leaves the preference unset.
+        QTest::addColumn<QVariant>("systemProxy");
+        QTest::addColumn<QVariant>("fullDevice");
+        QTest::addColumn<QVariant>("killSwitch");
+        QTest::addColumn<QJsonObject>("sent");
+        QTest::addRow("nothing set")
+            << QVariant() << QVariant() << QVariant()
+            << QJsonObject{{"systemProxy", true}, {"fullDevice", false}, {"killSwitch", true}};
+        QTest::addRow("full device, kill switch by default")
+            << QVariant() << QVariant(true) << QVariant()
+            << QJsonObject{{"systemProxy", true}, {"fullDevice", true}, {"killSwitch", true}};
+        QTest::addRow("full device without kill switch or system proxy")
+            << QVariant(false) << QVariant(true) << QVariant(false)
+            << QJsonObject{{"systemProxy", false}, {"fullDevice", true}, {"killSwitch", false}};
+        QTest::addRow("kill switch off, full device off")
+            << QVariant(true) << QVariant(false) << QVariant(false)
+            << QJsonObject{{"systemProxy", true}, {"fullDevice", false}, {"killSwitch", false}};
+    }
+    void everyStartCarriesTheTunnelPreferences()
+    {
+        QFETCH(QVariant, systemProxy);
+        QFETCH(QVariant, fullDevice);
+        QFETCH(QVariant, killSwitch);
+        QFETCH(QJsonObject, sent);
+        Rig rig;
+        Registry::instance().get<SelectedServerController>().selectServer(server(QStringLiteral("10.1.2.3"), 7));
+        SettingsStore &settings = Registry::instance().get<SettingsStore>();
+        if (systemProxy.isValid())
+            settings.setSystemProxyEnabled(systemProxy.toBool());
+        if (fullDevice.isValid())
+            settings.setFullDeviceEnabled(fullDevice.toBool());
+        if (killSwitch.isValid())
+            settings.setKillSwitchEnabled(killSwitch.toBool());
+        const auto preferencesOf = [&rig](qsizetype request) {
+            QJsonObject arguments = rig.tunnel().requests.at(request).arguments;
+            arguments.remove(QStringLiteral("config"));
+            return arguments;
+        };
+        rig.peer.enqueue(CannedAnswer::json(subInfo));
+        QVERIFY(await(rig.connection().startConnection()).ok());
+        QCOMPARE(preferencesOf(0), sent);
+
+        // A change between two connects reaches the next start.
+        settings.setFullDeviceEnabled(!sent.value("fullDevice").toBool());
+        sent.insert(QStringLiteral("fullDevice"), !sent.value("fullDevice").toBool());
+        rig.peer.enqueue(CannedAnswer::json(subInfo));
+        QVERIFY(await(rig.connection().startConnection()).ok());
+        QCOMPARE(preferencesOf(1), sent);
     }
 
     void failuresEndAsTheTextsTheUserSees_data()

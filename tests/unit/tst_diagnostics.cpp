@@ -212,6 +212,7 @@ private Q_SLOTS:
         // Started here without the switch, so no state came back: the server it went to.
         QVERIFY(text.contains(QStringLiteral("Tunnel: disconnected (server: GB (203.0.113.7:443))")));
         QVERIFY(text.contains(QStringLiteral("System proxy: preference on")));
+        QVERIFY(text.contains(QStringLiteral("Full-device mode: preference off, kill switch on; last reported: whole device no, internet blocked no")));
         QCOMPARE(report.logLines.filter(QStringLiteral("held secret")).size(), secrets.size());
 
         // The mail: the same report within its bound, the oldest log lines left out and said so.

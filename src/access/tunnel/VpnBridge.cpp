@@ -43,11 +43,12 @@ VpnEndpoint VpnBridge::defaultEndpoint()
             socketPath.error()};
 }
 
-QCoro::Task<StartResult> VpnBridge::start(QString config, bool setSystemProxy)
+QCoro::Task<StartResult> VpnBridge::start(QString config, TunnelOptions options)
 {
-    QJsonObject arguments;
-    arguments.insert(QStringLiteral("config"), config);
-    arguments.insert(QStringLiteral("systemProxy"), setSystemProxy);
+    const QJsonObject arguments{{QStringLiteral("config"), config},
+                                {QStringLiteral("systemProxy"), options.systemProxy},
+                                {QStringLiteral("fullDevice"), options.fullDevice},
+                                {QStringLiteral("killSwitch"), options.killSwitch}};
     const Answer answer = co_await request(QStringLiteral("start"), arguments, startLimit);
     co_return StartResult{answer.reply.ok(), answer.refused, answer.reply.error()};
 }

@@ -33,6 +33,14 @@ struct VpnEndpoint
     QString unusable;    ///< why the channel has no safe place, if so; every request then fails with it
 };
 
+/** @brief What a "start" asks of the tunnel service besides the configuration. */
+struct TunnelOptions
+{
+    bool systemProxy = true; ///< point the desktop's proxy settings at the tunnel
+    bool fullDevice = false; ///< carry the whole device's traffic and DNS
+    bool killSwitch = true;  ///< with `fullDevice`: keep the internet blocked if the tunnel drops
+};
+
 /** @brief How a "start" ended: taken, refused by the service with its own message, or failed on the way. */
 struct StartResult
 {
@@ -63,8 +71,8 @@ public:
     /** The channel in the user's runtime directory and the tunnel service beside this program. */
     static VpnEndpoint defaultEndpoint();
 
-    /** Hands the configuration text to the service, and whether it points the desktop's proxy settings at the tunnel. */
-    QCoro::Task<StartResult> start(QString config, bool setSystemProxy = true);
+    /** Hands the configuration text to the service, with what else the tunnel should do. */
+    QCoro::Task<StartResult> start(QString config, TunnelOptions options = {});
     QCoro::Task<Outcome<void>> stop();
     QCoro::Task<Outcome<StatusEvent>> getStatus();
     /**

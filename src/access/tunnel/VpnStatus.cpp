@@ -28,6 +28,8 @@ std::optional<StatusEvent> StatusEvent::fromMap(const QJsonObject &map)
     const QJsonValue systemProxy = map.value(QStringLiteral("systemProxy"));
     if (systemProxy.isBool())
         event.systemProxy = systemProxy.toBool();
+    event.fullDevice = map.value(QStringLiteral("fullDevice")).toBool(false);
+    event.blocking = map.value(QStringLiteral("blocking")).toBool(false);
     return event;
 }
 
@@ -38,6 +40,10 @@ QJsonObject StatusEvent::toMap() const
         map.insert(QStringLiteral("error"), *error);
     if (systemProxy)
         map.insert(QStringLiteral("systemProxy"), *systemProxy);
+    if (fullDevice)
+        map.insert(QStringLiteral("fullDevice"), true);
+    if (blocking)
+        map.insert(QStringLiteral("blocking"), true);
     return map;
 }
 

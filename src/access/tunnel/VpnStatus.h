@@ -43,8 +43,15 @@ struct StatusEvent
     std::optional<QString> error;
     /** While connected: whether the desktop's applications were pointed at the tunnel. */
     std::optional<bool> systemProxy = std::nullopt;
+    /** The tunnel carries the whole device's traffic and DNS. */
+    bool fullDevice = false;
+    /** No tunnel runs, yet the internet is held blocked since the last one dropped. */
+    bool blocking = false;
 
-    /** Reads {"status":0..2,"error":"…","systemProxy":bool}; none when "status" is missing or out of range. */
+    /**
+     * Reads {"status":0..2,"error":"…","systemProxy":bool,"fullDevice":bool,"blocking":bool}; none
+     * when "status" is missing or out of range. A flag that is absent or no boolean reads as false.
+     */
     static std::optional<StatusEvent> fromMap(const QJsonObject &map);
     QJsonObject toMap() const;
     QString toString() const;

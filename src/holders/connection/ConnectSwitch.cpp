@@ -50,6 +50,14 @@ void ConnectSwitch::apply(const StatusEvent &event)
     const VpnStatus status = event.status;
     const bool connected = status == VpnStatus::Connected;
     m_systemProxySet = connected ? event.systemProxy : std::nullopt;
+    // Each flag means something only in its own state, whatever else the service sends.
+    const bool fullDevice = connected && event.fullDevice;
+    const bool blocking = !connected && event.blocking;
+    if (fullDevice != m_fullDevice || blocking != m_blocking) {
+        m_fullDevice = fullDevice;
+        m_blocking = blocking;
+        Q_EMIT captureChanged();
+    }
     // ConnectState and VpnStatus name the same three states in the same order.
     const ConnectState state = ConnectState(int(status));
     if (connected == m_connected && state == m_state)
@@ -95,12 +103,17 @@ void ConnectSwitch::press(ConnectState shown)
         setState(ConnectState::Connecting);
         connectSelection();
     } else {
-        // The connected flag stays until the service reports the stop.
-        setState(ConnectState::Disconnected);
-        endBringBack({BringBackEnd::Kind::Stopped, {}});
-        Q_EMIT stopRequested();
-        m_connection.stopTunnel();
+        stop();
     }
+}
+
+void ConnectSwitch::stop()
+{
+    // The connected flag stays until the service reports the stop.
+    setState(ConnectState::Disconnected);
+    endBringBack({BringBackEnd::Kind::Stopped, {}});
+    Q_EMIT stopRequested();
+    m_connection.stopTunnel();
 }
 
 QCoro::Task<> ConnectSwitch::connectSelection()

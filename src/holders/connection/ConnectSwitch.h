@@ -39,9 +39,15 @@ public:
     bool isConnected() const { return m_connected; }
     /** While connected: whether the tunnel service reports the desktop's proxy settings pointed at the tunnel; none when it did not say. */
     std::optional<bool> systemProxySet() const { return m_systemProxySet; }
+    /** Connected, and the tunnel service reports the whole device's traffic going through the tunnel. */
+    bool fullDevice() const { return m_fullDevice; }
+    /** Not connected, and the tunnel service reports the internet held blocked since the tunnel dropped. */
+    bool blocking() const { return m_blocking; }
 
     /** Pressed while it showed `shown`: connects from disconnected (the selection, FAST included), otherwise disconnects. */
     void press(ConnectState shown);
+    /** The user's stop: whatever runs or is coming up ends, and a block held after a drop is lifted. */
+    void stop();
     /**
      * Moves the tunnel to `server`: a running tunnel is stopped first. The state shown follows
      * the service's events; the outcome is also given back to the caller.
@@ -66,6 +72,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    /** `fullDevice` or `blocking` changed. */
+    void captureChanged();
     /** The tunnel came up, to `server` (the automatic entry resolved). */
     void connected(const Address &server);
     /** The tunnel ended with an error the user did not ask for. */
@@ -90,6 +98,8 @@ private:
     ConnectState m_state = ConnectState::Disconnected;
     bool m_connected = false;
     std::optional<bool> m_systemProxySet;
+    bool m_fullDevice = false;
+    bool m_blocking = false;
     /** The status of the last event: a read of the status tells nothing new, so only events announce. */
     VpnStatus m_reported = VpnStatus::Disconnected;
     /** Whether a bring-back runs, and how it ended once it has. */

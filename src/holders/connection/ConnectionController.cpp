@@ -93,12 +93,20 @@ QCoro::Task<Outcome<void>> ConnectionController::startTunnel(Address address)
     // Known before the service answers: its status events may come ahead of the answer.
     m_startedAddress = address;
     m_configurationSecrets = {config.code, config.sign};
-    const StartResult started = co_await m_bridge.start(config.toText(), m_settings.systemProxyEnabled().value_or(true));
+    const StartResult started = co_await m_bridge.start(config.toText(), tunnelOptions());
     if (started.started)
         co_return Outcome<void>();
     if (started.refusedByService)
         co_return Outcome<void>::failure(started.error);
     co_return Outcome<void>::failure(QStringLiteral("conned failed: ") + started.error);
+}
+
+TunnelOptions ConnectionController::tunnelOptions() const
+{
+    // An unreadable preference counts as its default, as when it was never set.
+    const TunnelOptions defaults;
+    return {m_settings.systemProxyEnabled().value_or(defaults.systemProxy), m_settings.fullDeviceEnabled().value_or(defaults.fullDevice),
+            m_settings.killSwitchEnabled().value_or(defaults.killSwitch)};
 }
 
 Address ConnectionController::tunnelServer() const
@@ -118,7 +126,8 @@ void ConnectionController::stopTunnel()
 
 void ConnectionController::checkSystemProxy(const StatusEvent &event)
 {
-    if (m_systemProxyHintShown || event.status != VpnStatus::Connected || event.systemProxy != false
+    // A tunnel that takes the whole device needs no proxy settings for applications to use it.
+    if (m_systemProxyHintShown || event.status != VpnStatus::Connected || event.systemProxy != false || event.fullDevice
         || !m_settings.systemProxyEnabled().value_or(true))
         return;
     m_systemProxyHintShown = true;

@@ -18,6 +18,7 @@ class SettingsStore;
 class SubscriptionController;
 class Translations;
 class VpnBridge;
+struct TunnelOptions;
 
 /**
  * @brief Turns the wish to connect or disconnect into requests to the tunnel service: refreshes
@@ -63,6 +64,8 @@ Q_SIGNALS:
 
 private:
     QString translate(const char *key) const;
+    /** The preferences every start carries, read anew for each. */
+    TunnelOptions tunnelOptions() const;
     void checkSystemProxy(const StatusEvent &event);
 
     SelectedServerController &m_selection;

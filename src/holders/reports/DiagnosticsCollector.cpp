@@ -20,6 +20,14 @@ QString yesNo(bool value)
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+/** "on", "off", or why the stored value cannot be read. */
+QString preferenceText(const Outcome<bool> &preference)
+{
+    if (!preference.ok())
+        return QStringLiteral("unreadable (") + preference.error() + u')';
+    return preference.value() ? QStringLiteral("on") : QStringLiteral("off");
+}
+
 } // namespace
 
 DiagnosticsCollector::DiagnosticsCollector(AccountController &account, ConnectSwitch &connectSwitch,
@@ -47,6 +55,7 @@ QCoro::Task<DiagnosticsReport> DiagnosticsCollector::collect()
         {QStringLiteral("Platform"), QGuiApplication::platformName()},
         {QStringLiteral("Tunnel"), tunnelText()},
         {QStringLiteral("System proxy"), systemProxyText()},
+        {QStringLiteral("Full-device mode"), fullDeviceText()},
         {QStringLiteral("Signed in"), yesNo(m_account.signedIn())},
         {QStringLiteral("Log file"), logFolder.isEmpty() ? QStringLiteral("not kept") : logFolder},
     };
@@ -78,12 +87,16 @@ QString DiagnosticsCollector::tunnelText() const
 
 QString DiagnosticsCollector::systemProxyText() const
 {
-    const auto wanted = m_settings.systemProxyEnabled();
-    const QString preference = wanted.ok() ? (wanted.value() ? QStringLiteral("on") : QStringLiteral("off"))
-                                           : QStringLiteral("unreadable (") + wanted.error() + u')';
     const auto set = m_switch.systemProxySet();
     return QStringLiteral("preference %1; set by the tunnel service: %2")
-        .arg(preference, set ? yesNo(*set) : QStringLiteral("not reported"));
+        .arg(preferenceText(m_settings.systemProxyEnabled()), set ? yesNo(*set) : QStringLiteral("not reported"));
+}
+
+QString DiagnosticsCollector::fullDeviceText() const
+{
+    return QStringLiteral("preference %1, kill switch %2; last reported: whole device %3, internet blocked %4")
+        .arg(preferenceText(m_settings.fullDeviceEnabled()), preferenceText(m_settings.killSwitchEnabled()),
+             yesNo(m_switch.fullDevice()), yesNo(m_switch.blocking()));
 }
 
 QCoro::Task<SecretScrubber> DiagnosticsCollector::heldSecrets()

@@ -14,8 +14,9 @@ class SettingsStore;
 
 /**
  * @brief Gathers the diagnostics report for support: versions, system and desktop, the
- * tunnel's state as the client knows it, the system proxy, and the newest lines of the log,
- * with every secret the client holds (and anything shaped like one) blanked out.
+ * tunnel's state as the client knows it, the system proxy, full-device mode and its kill switch,
+ * and the newest lines of the log, with every secret the client holds (and anything shaped like
+ * one) blanked out.
  */
 class DiagnosticsCollector
 {
@@ -33,6 +34,7 @@ private:
     QCoro::Task<SecretScrubber> heldSecrets();
     QString tunnelText() const;
     QString systemProxyText() const;
+    QString fullDeviceText() const;
 
     AccountController &m_account;
     ConnectSwitch &m_switch;

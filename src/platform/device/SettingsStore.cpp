@@ -10,6 +10,8 @@
 namespace {
 const QString firstUseKey = QStringLiteral("isFirstUse");
 const QString systemProxyKey = QStringLiteral("system_proxy");
+const QString fullDeviceKey = QStringLiteral("full_device");
+const QString killSwitchKey = QStringLiteral("kill_switch");
 const QString connectOnStartKey = QStringLiteral("connect_on_start");
 const QString plainTokenKey = QStringLiteral("token");
 const QString perAddressKey = QStringLiteral("per_address");
@@ -68,7 +70,33 @@ Outcome<bool> SettingsStore::systemProxyEnabled() const
 
 void SettingsStore::setSystemProxyEnabled(bool enabled)
 {
-    writeValue(systemProxyKey, enabled);
+    writeTunnelPreference(systemProxyKey, enabled);
+}
+
+Outcome<bool> SettingsStore::fullDeviceEnabled() const
+{
+    return readFlag(fullDeviceKey, false);
+}
+
+void SettingsStore::setFullDeviceEnabled(bool enabled)
+{
+    writeTunnelPreference(fullDeviceKey, enabled);
+}
+
+Outcome<bool> SettingsStore::killSwitchEnabled() const
+{
+    return readFlag(killSwitchKey, true);
+}
+
+void SettingsStore::setKillSwitchEnabled(bool enabled)
+{
+    writeTunnelPreference(killSwitchKey, enabled);
+}
+
+void SettingsStore::writeTunnelPreference(const QString &key, bool enabled)
+{
+    if (writeValue(key, enabled))
+        Q_EMIT tunnelPreferencesChanged();
 }
 
 Outcome<bool> SettingsStore::connectOnStart() const
@@ -122,14 +150,15 @@ void SettingsStore::setFavouriteServers(const QStringList &servers) { writeTextL
 QStringList SettingsStore::recentServers() const { return readTextList(recentServersKey); }
 void SettingsStore::setRecentServers(const QStringList &servers) { writeTextList(recentServersKey, servers); }
 
-void SettingsStore::writeValue(const QString &key, const QVariant &value)
+bool SettingsStore::writeValue(const QString &key, const QVariant &value)
 {
     // The same value again (each refresh of the subscription brings the same identifier) would
     // only cost a rewrite and a flush of the file.
     if (m_settings->value(key) == value)
-        return;
+        return false;
     m_settings->setValue(key, value);
     schedulePersist();
+    return true;
 }
 
 void SettingsStore::schedulePersist()

@@ -15,8 +15,8 @@ class SecureStore;
 /**
  * @brief Everything the client keeps between runs.
  *
- * Plain preferences ("isFirstUse", "system_proxy", "connect_on_start", "per_address", "device_uuid", "sub_config",
- * "favourite_servers", "recent_servers") live in the
+ * Plain preferences ("isFirstUse", "system_proxy", "full_device", "kill_switch", "connect_on_start", "per_address",
+ * "device_uuid", "sub_config", "favourite_servers", "recent_servers") live in the
  * user's preference file: reads come from memory, a write changes memory at once and reaches
  * the disk a moment later without anyone waiting. The session token is a secret and lives in
  * the encrypted store; it is read once and then kept in memory.
@@ -40,6 +40,14 @@ public:
     /** "system_proxy": whether connecting points the desktop's proxy settings at the tunnel; true when absent. */
     Outcome<bool> systemProxyEnabled() const;
     void setSystemProxyEnabled(bool enabled);
+
+    /** "full_device": whether the tunnel takes the whole device's traffic and DNS; false when absent. */
+    Outcome<bool> fullDeviceEnabled() const;
+    void setFullDeviceEnabled(bool enabled);
+
+    /** "kill_switch": whether a full-device tunnel that drops leaves the internet blocked; true when absent. */
+    Outcome<bool> killSwitchEnabled() const;
+    void setKillSwitchEnabled(bool enabled);
 
     /** "connect_on_start": whether the client connects as soon as it starts; false when absent. */
     Outcome<bool> connectOnStart() const;
@@ -72,12 +80,18 @@ public:
     /** Empties the token at once; the store follows in the background. */
     void forgetToken();
 
+Q_SIGNALS:
+    /** "system_proxy", "full_device" or "kill_switch" took a new value: every place that shows them follows. */
+    void tunnelPreferencesChanged();
+
 private:
     Outcome<bool> readFlag(const QString &key, bool absent) const;
     Outcome<std::optional<QString>> readText(const QString &key) const;
     QStringList readTextList(const QString &key) const;
     void writeTextList(const QString &key, const QStringList &texts);
-    void writeValue(const QString &key, const QVariant &value);
+    /** False when the key already held the value. */
+    bool writeValue(const QString &key, const QVariant &value);
+    void writeTunnelPreference(const QString &key, bool enabled);
     void schedulePersist();
     QCoro::Task<QString> loadToken();
     QCoro::Task<> storeTokenInBackground(QString token);

@@ -654,5 +654,37 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Receiving</source>
         <translation>الاستقبال</translation>
     </message>
+    <message id="tray_full_device">
+        <source>Full-device mode</source>
+        <translation>وضع الجهاز بالكامل</translation>
+    </message>
+    <message id="user_center_settings">
+        <source>Settings</source>
+        <translation>الإعدادات</translation>
+    </message>
+    <message id="settings_full_device_tips">
+        <source>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</source>
+        <translation>تمر كل حركة بيانات هذا الحاسوب وطلبات DNS عبر النفق. يُطلب الإذن مرة واحدة فقط.</translation>
+    </message>
+    <message id="settings_kill_switch">
+        <source>Block the internet if the tunnel drops</source>
+        <translation>حظر الإنترنت إذا انقطع النفق</translation>
+    </message>
+    <message id="settings_next_connect">
+        <source>Changes apply at the next connect.</source>
+        <translation>تسري التغييرات عند الاتصال التالي.</translation>
+    </message>
+    <message id="main_full_device_badge">
+        <source>Full device</source>
+        <translation>الجهاز بالكامل</translation>
+    </message>
+    <message id="main_blocked">
+        <source>The internet is blocked because the tunnel dropped.</source>
+        <translation>الإنترنت محظور لأن النفق انقطع.</translation>
+    </message>
+    <message id="main_unblock">
+        <source>Unblock</source>
+        <translation>إلغاء الحظر</translation>
+    </message>
 </context>
 </TS>

@@ -654,5 +654,37 @@ Mit einem Klick auf „Zustimmen und fortfahren“ bestätigen Sie, dass Sie uns
         <source>Receiving</source>
         <translation>Empfang</translation>
     </message>
+    <message id="tray_full_device">
+        <source>Full-device mode</source>
+        <translation>Ganzes Gerät schützen</translation>
+    </message>
+    <message id="user_center_settings">
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="settings_full_device_tips">
+        <source>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</source>
+        <translation>Der gesamte Verkehr und das DNS dieses Computers laufen durch den Tunnel. Fragt nur einmal nach der Berechtigung.</translation>
+    </message>
+    <message id="settings_kill_switch">
+        <source>Block the internet if the tunnel drops</source>
+        <translation>Internet sperren, wenn der Tunnel abbricht</translation>
+    </message>
+    <message id="settings_next_connect">
+        <source>Changes apply at the next connect.</source>
+        <translation>Änderungen gelten ab der nächsten Verbindung.</translation>
+    </message>
+    <message id="main_full_device_badge">
+        <source>Full device</source>
+        <translation>Ganzes Gerät</translation>
+    </message>
+    <message id="main_blocked">
+        <source>The internet is blocked because the tunnel dropped.</source>
+        <translation>Das Internet ist gesperrt, weil der Tunnel abgebrochen ist.</translation>
+    </message>
+    <message id="main_unblock">
+        <source>Unblock</source>
+        <translation>Entsperren</translation>
+    </message>
 </context>
 </TS>

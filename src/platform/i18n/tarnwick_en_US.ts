@@ -654,5 +654,37 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Receiving</source>
         <translation>Receiving</translation>
     </message>
+    <message id="tray_full_device">
+        <source>Full-device mode</source>
+        <translation>Full-device mode</translation>
+    </message>
+    <message id="user_center_settings">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="settings_full_device_tips">
+        <source>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</source>
+        <translation>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</translation>
+    </message>
+    <message id="settings_kill_switch">
+        <source>Block the internet if the tunnel drops</source>
+        <translation>Block the internet if the tunnel drops</translation>
+    </message>
+    <message id="settings_next_connect">
+        <source>Changes apply at the next connect.</source>
+        <translation>Changes apply at the next connect.</translation>
+    </message>
+    <message id="main_full_device_badge">
+        <source>Full device</source>
+        <translation>Full device</translation>
+    </message>
+    <message id="main_blocked">
+        <source>The internet is blocked because the tunnel dropped.</source>
+        <translation>The internet is blocked because the tunnel dropped.</translation>
+    </message>
+    <message id="main_unblock">
+        <source>Unblock</source>
+        <translation>Unblock</translation>
+    </message>
 </context>
 </TS>

@@ -654,5 +654,37 @@ En cliquant sur « Accepter et continuer », vous confirmez avoir lu et accept
         <source>Receiving</source>
         <translation>Réception</translation>
     </message>
+    <message id="tray_full_device">
+        <source>Full-device mode</source>
+        <translation>Mode appareil entier</translation>
+    </message>
+    <message id="user_center_settings">
+        <source>Settings</source>
+        <translation>Réglages</translation>
+    </message>
+    <message id="settings_full_device_tips">
+        <source>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</source>
+        <translation>Tout le trafic et le DNS de cet ordinateur passent par le tunnel. L’autorisation n’est demandée qu’une fois.</translation>
+    </message>
+    <message id="settings_kill_switch">
+        <source>Block the internet if the tunnel drops</source>
+        <translation>Bloquer Internet si le tunnel tombe</translation>
+    </message>
+    <message id="settings_next_connect">
+        <source>Changes apply at the next connect.</source>
+        <translation>Les changements s’appliquent à la prochaine connexion.</translation>
+    </message>
+    <message id="main_full_device_badge">
+        <source>Full device</source>
+        <translation>Appareil entier</translation>
+    </message>
+    <message id="main_blocked">
+        <source>The internet is blocked because the tunnel dropped.</source>
+        <translation>Internet est bloqué car le tunnel est tombé.</translation>
+    </message>
+    <message id="main_unblock">
+        <source>Unblock</source>
+        <translation>Débloquer</translation>
+    </message>
 </context>
 </TS>

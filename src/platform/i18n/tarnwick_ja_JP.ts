@@ -654,5 +654,37 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Receiving</source>
         <translation>受信</translation>
     </message>
+    <message id="tray_full_device">
+        <source>Full-device mode</source>
+        <translation>デバイス全体モード</translation>
+    </message>
+    <message id="user_center_settings">
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message id="settings_full_device_tips">
+        <source>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</source>
+        <translation>このコンピューターのすべての通信と DNS がトンネルを通ります。許可を求めるのは最初の一度だけです。</translation>
+    </message>
+    <message id="settings_kill_switch">
+        <source>Block the internet if the tunnel drops</source>
+        <translation>トンネルが切れたらインターネットを遮断</translation>
+    </message>
+    <message id="settings_next_connect">
+        <source>Changes apply at the next connect.</source>
+        <translation>変更は次回の接続から適用されます。</translation>
+    </message>
+    <message id="main_full_device_badge">
+        <source>Full device</source>
+        <translation>デバイス全体</translation>
+    </message>
+    <message id="main_blocked">
+        <source>The internet is blocked because the tunnel dropped.</source>
+        <translation>トンネルが切れたため、インターネットは遮断されています。</translation>
+    </message>
+    <message id="main_unblock">
+        <source>Unblock</source>
+        <translation>遮断を解除</translation>
+    </message>
 </context>
 </TS>

@@ -654,5 +654,37 @@ By pressing "Agree and Continue", you confirm that you have read and accept our 
         <source>Receiving</source>
         <translation>받기</translation>
     </message>
+    <message id="tray_full_device">
+        <source>Full-device mode</source>
+        <translation>기기 전체 모드</translation>
+    </message>
+    <message id="user_center_settings">
+        <source>Settings</source>
+        <translation>설정</translation>
+    </message>
+    <message id="settings_full_device_tips">
+        <source>All of this computer's traffic and DNS go through the tunnel. Asks for permission once.</source>
+        <translation>이 컴퓨터의 모든 트래픽과 DNS가 터널을 거칩니다. 권한은 처음 한 번만 요청합니다.</translation>
+    </message>
+    <message id="settings_kill_switch">
+        <source>Block the internet if the tunnel drops</source>
+        <translation>터널이 끊기면 인터넷 차단</translation>
+    </message>
+    <message id="settings_next_connect">
+        <source>Changes apply at the next connect.</source>
+        <translation>변경 사항은 다음 연결부터 적용됩니다.</translation>
+    </message>
+    <message id="main_full_device_badge">
+        <source>Full device</source>
+        <translation>기기 전체</translation>
+    </message>
+    <message id="main_blocked">
+        <source>The internet is blocked because the tunnel dropped.</source>
+        <translation>터널이 끊겨 인터넷이 차단되었습니다.</translation>
+    </message>
+    <message id="main_unblock">
+        <source>Unblock</source>
+        <translation>차단 해제</translation>
+    </message>
 </context>
 </TS>

@@ -40,7 +40,9 @@ TrayIcon::TrayIcon(ConnectSwitch &connectSwitch, const SelectedServerController 
     m_connectOnStart->setChecked(m_settings.connectOnStart().value_or(false));
     m_systemProxy = addAction("traySystemProxy");
     m_systemProxy->setCheckable(true);
-    m_systemProxy->setChecked(m_settings.systemProxyEnabled().value_or(true));
+    m_fullDevice = addAction("trayFullDevice");
+    m_fullDevice->setCheckable(true);
+    showTunnelPreferences();
     m_menu.addSeparator();
     m_quit = addAction("trayQuit");
 
@@ -48,8 +50,11 @@ TrayIcon::TrayIcon(ConnectSwitch &connectSwitch, const SelectedServerController 
     connect(m_open, &QAction::triggered, this, &TrayIcon::openRequested);
     connect(m_launch, &QAction::triggered, this, &TrayIcon::setLaunchAtLogin);
     connect(m_connectOnStart, &QAction::triggered, this, [this](bool enabled) { m_settings.setConnectOnStart(enabled); });
-    // Taken at the next connect, as the tunnel service applies it when the tunnel comes up.
+    // Taken at the next connect, as the tunnel service applies them when the tunnel comes up.
     connect(m_systemProxy, &QAction::triggered, this, [this](bool enabled) { m_settings.setSystemProxyEnabled(enabled); });
+    connect(m_fullDevice, &QAction::triggered, this, [this](bool enabled) { m_settings.setFullDeviceEnabled(enabled); });
+    // The user center changes the same preferences.
+    connect(&m_settings, &SettingsStore::tunnelPreferencesChanged, this, &TrayIcon::showTunnelPreferences);
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -105,6 +110,7 @@ void TrayIcon::retranslate()
     m_launch->setText(translate("tray_launch_at_login"));
     m_connectOnStart->setText(translate("tray_connect_on_start"));
     m_systemProxy->setText(translate("tray_system_proxy"));
+    m_fullDevice->setText(translate("tray_full_device"));
     m_quit->setText(translate("tray_quit"));
     showState();
 }
@@ -121,6 +127,12 @@ void TrayIcon::showState()
     m_icon.setIcon(QIcon(iconPath(state)));
     // Tray hosts may read the tooltip as markup: the location's name comes from the service.
     m_icon.setToolTip(DesktopEntry::name + u'\n' + translate(stateKey) + u'\n' + markupEscaped(location));
+}
+
+void TrayIcon::showTunnelPreferences()
+{
+    m_systemProxy->setChecked(m_settings.systemProxyEnabled().value_or(true));
+    m_fullDevice->setChecked(m_settings.fullDeviceEnabled().value_or(false));
 }
 
 void TrayIcon::setLaunchAtLogin(bool enabled)

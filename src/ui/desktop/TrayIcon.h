@@ -15,7 +15,8 @@ class Translations;
 /**
  * @brief The client in the desktop's tray: an icon for each connection state, a tooltip with
  * the state and the selected location, and a menu to connect or disconnect (the big button's
- * switch), open the window, launch at login, set the system proxy when connected, and quit.
+ * switch), open the window, launch at login, set the system proxy when connected, full-device
+ * mode, and quit.
  * Shown only where the desktop has a tray.
  */
 class TrayIcon : public QObject
@@ -29,7 +30,7 @@ public:
     QSystemTrayIcon &icon() { return m_icon; }
     QMenu &menu() { return m_menu; }
     /** The menu entry with this object name ("trayConnect", "trayLocation", "trayOpen",
-     *  "trayLaunchAtLogin", "traySystemProxy", "trayQuit"). */
+     *  "trayLaunchAtLogin", "trayConnectOnStart", "traySystemProxy", "trayFullDevice", "trayQuit"). */
     QAction *action(const QString &objectName) const;
 
     /** The picture of the tray icon for a state. */
@@ -46,6 +47,7 @@ private:
     void showWhenTrayAppears();
     void retranslate();
     void showState();
+    void showTunnelPreferences();
     void setLaunchAtLogin(bool enabled);
     QString translate(const char *key) const;
 
@@ -62,6 +64,7 @@ private:
     QAction *m_launch = nullptr;
     QAction *m_connectOnStart = nullptr;
     QAction *m_systemProxy = nullptr;
+    QAction *m_fullDevice = nullptr;
     QAction *m_quit = nullptr;
     int m_trayLooks = 0;
 };

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tarnwick
 
-// The hub of the client: the big connect button, the time left and the selected server.
+// The hub of the client: the big connect button, the time left and the selected server; while
+// connected with the whole device a badge says so, and while the internet is held blocked after
+// the tunnel dropped, a notice says why and offers to unblock.
 Rectangle {
     id: page
 
@@ -14,7 +16,8 @@ Rectangle {
     // no frames.
     readonly property bool onScreen: visible && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
     readonly property real flexibleUnit: Math.max(0, height - topBar.height - button.height - timeLeft.height
-                                                  - trafficLine.height - locationCard.height - 24) / (12 + (isTall ? 6 : 1) + 24)
+                                                  - trafficLine.height - locationCard.height - 24
+                                                  - (blockedNotice.visible ? blockedNotice.height + Theme.gap : 0)) / (12 + (isTall ? 6 : 1) + 24)
 
     color: Theme.background
 
@@ -119,6 +122,26 @@ Rectangle {
                 }
             }
 
+            // Between the two ends: nothing there moves when it comes and goes.
+            Rectangle {
+                objectName: "fullDeviceBadge"
+                anchors.centerIn: parent
+                visible: logic.fullDevice
+                width: badgeText.implicitWidth + 2 * Theme.barPadding
+                height: badgeText.implicitHeight + Theme.listGap
+                radius: height / 2
+                color: Theme.surface
+                border.color: Theme.success
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: qsTrId("main_full_device_badge")
+                    color: Theme.success
+                    font.pixelSize: Theme.captionSize
+                    font.bold: true
+                }
+            }
+
             Row {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 spacing: Theme.iconGap
@@ -163,6 +186,16 @@ Rectangle {
         }
 
         Item { width: 1; height: page.flexibleUnit * (page.isTall ? 6 : 1) }
+
+        BlockedNotice {
+            id: blockedNotice
+            objectName: "blockedNotice"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 420)
+            visible: logic.blocking
+            onUnblockPressed: logic.unblock()
+        }
+        Item { width: 1; height: Theme.gap; visible: blockedNotice.visible }
 
         Text {
             id: timeLeft

@@ -24,6 +24,7 @@ MainScreenLogic::MainScreenLogic(QObject *parent)
     connect(&m_subscription, &SubscriptionController::timeLeftTextChanged, this, &MainScreenLogic::timeLeftTextChanged);
     connect(&m_selection, &SelectedServerController::selectedChanged, this, &MainScreenLogic::locationNameChanged);
     connect(&m_switch, &ConnectSwitch::stateChanged, this, &MainScreenLogic::connectStateChanged);
+    connect(&m_switch, &ConnectSwitch::captureChanged, this, &MainScreenLogic::captureChanged);
     connect(&m_connection, &ConnectionController::systemProxyNotSet, this, &MainScreenLogic::systemProxyHintRequested);
     // A failed connect, a drop and a tunnel that could not be brought back show their error
     // over whatever screen is on top.
@@ -58,6 +59,21 @@ ConnectState MainScreenLogic::connectState() const
 bool MainScreenLogic::connected() const
 {
     return m_switch.isConnected();
+}
+
+bool MainScreenLogic::fullDevice() const
+{
+    return m_switch.fullDevice();
+}
+
+bool MainScreenLogic::blocking() const
+{
+    return m_switch.blocking();
+}
+
+void MainScreenLogic::unblock()
+{
+    m_switch.stop();
 }
 
 void MainScreenLogic::tap(ConnectState shownState)

@@ -28,6 +28,10 @@ class MainScreenLogic : public QObject
     Q_PROPERTY(bool firstUse READ firstUse CONSTANT)
     Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY timeLeftTextChanged)
     Q_PROPERTY(QString locationName READ locationName NOTIFY locationNameChanged)
+    /** Connected with the whole device's traffic in the tunnel. */
+    Q_PROPERTY(bool fullDevice READ fullDevice NOTIFY captureChanged)
+    /** The internet is held blocked after the tunnel dropped. */
+    Q_PROPERTY(bool blocking READ blocking NOTIFY captureChanged)
 
 public:
     explicit MainScreenLogic(QObject *parent = nullptr);
@@ -38,16 +42,21 @@ public:
     bool firstUse() const { return m_firstUse; }
     QString timeLeftText() const;
     QString locationName() const;
+    bool fullDevice() const;
+    bool blocking() const;
 
     /** The big button was tapped while it showed `shownState`. */
     Q_INVOKABLE void tap(VpnState::ConnectState shownState);
     /** The location card was tapped. */
     Q_INVOKABLE void chooseLocation();
+    /** "Unblock" under the blocked line: the user gives up the tunnel and takes the internet back. */
+    Q_INVOKABLE void unblock();
 
 Q_SIGNALS:
     void connectStateChanged();
     void timeLeftTextChanged();
     void locationNameChanged();
+    void captureChanged();
     /** The desktop could not be pointed at the tunnel: the screen tells the user how to point applications at it. */
     void systemProxyHintRequested();
 

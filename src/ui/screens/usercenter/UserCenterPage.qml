@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tarnwick
 
-// The account on this device: its card, the devices that share it, sign-in or sign-out, help
-// for support, and the legal links with account deletion. Every section follows the account holder by itself.
+// The account on this device: its card, the devices that share it, the tunnel's settings,
+// sign-in or sign-out, help for support, and the legal links with account deletion. Every section follows the account holder by itself.
 Rectangle {
     id: page
 
@@ -48,10 +48,32 @@ Rectangle {
     }
 
     Flickable {
+        id: scroll
+        objectName: "userCenterScroll"
         anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         contentHeight: content.implicitHeight + 2 * Theme.pagePadding
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // The page is taller than most windows: what the keyboard reaches scrolls into view.
+        function reveal(item) {
+            let inside = item
+            while (inside && inside !== content)
+                inside = inside.parent
+            if (!inside)
+                return
+            const top = item.mapToItem(content, 0, 0).y + content.y - Theme.gap
+            const bottom = top + item.height + 2 * Theme.gap
+            const lowest = Math.max(0, contentHeight - height)
+            if (top < contentY)
+                contentY = Math.max(0, top)
+            else if (bottom > contentY + height)
+                contentY = Math.min(lowest, bottom - height)
+        }
+        Connections {
+            target: page.Window.window
+            function onActiveFocusItemChanged() { scroll.reveal(page.Window.activeFocusItem) }
+        }
 
         Column {
             id: content
@@ -67,6 +89,8 @@ Rectangle {
             DevicesCard {
                 center: userCenter
             }
+
+            SettingsCard {}
 
             FadingSection {
                 account: userCenter
