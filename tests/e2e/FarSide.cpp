@@ -24,10 +24,7 @@ RunResult runCommand(const QStringList &command, int timeoutMs)
 
 FarSide::~FarSide()
 {
-    for (auto &program : m_programs) {
-        program->kill();
-        program->waitForFinished();
-    }
+    m_programs.clear(); // each is killed as it goes
     m_holder.kill(); // the namespace, its end of the link and the link go with it
     m_holder.waitForFinished();
 }
@@ -69,30 +66,13 @@ QStringList FarSide::inside(const QStringList &command) const
 
 QString FarSide::start(const QString &program, const QStringList &arguments, const QString &readyPrefix, QString *readyValue)
 {
-    auto process = std::make_unique<QProcess>();
+    auto child = std::make_unique<ChildProcess>();
     const QStringList command = inside(QStringList{program} + arguments);
-    process->setProcessChannelMode(readyPrefix.isEmpty() ? QProcess::ForwardedChannels : QProcess::ForwardedErrorChannel);
-    process->start(command.first(), command.mid(1));
-    if (!process->waitForStarted())
-        return QStringLiteral("%1 did not start").arg(program);
-    QProcess &started = *process;
-    m_programs.push_back(std::move(process));
-    if (readyPrefix.isEmpty())
-        return {};
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (!started.canReadLine() && !started.waitForReadyRead(int(deadline.remainingTime())))
-            break;
-        while (started.canReadLine()) {
-            const QString line = QString::fromUtf8(started.readLine()).trimmed();
-            if (line.startsWith(readyPrefix)) {
-                if (readyValue)
-                    *readyValue = line.mid(readyPrefix.size()).trimmed();
-                return {};
-            }
-        }
-    }
-    return QStringLiteral("%1 did not say it was ready").arg(program);
+    const QString error = child->start(command.first(), command.mid(1), readyPrefix);
+    if (readyValue)
+        *readyValue = child->readyValue();
+    m_programs.push_back(std::move(child));
+    return error;
 }
 
 RunResult FarSide::run(const QStringList &command)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TunnelFixture.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,7 @@ public:
 
     /** Makes the namespace and the link; an error text, or empty. */
     QString create();
-    /** Starts `program` inside the far side, kept until the far side ends; waits as ChildProcess does. */
+    /** Starts `program` inside the far side, kept until the far side ends; waits as ChildProcess::start does. */
     QString start(const QString &program, const QStringList &arguments, const QString &readyPrefix = {}, QString *readyValue = nullptr);
     /** Runs a command inside the far side to its end. */
     RunResult run(const QStringList &command);
@@ -60,5 +62,5 @@ private:
     QStringList inside(const QStringList &command) const;
 
     QProcess m_holder; ///< a process that only keeps the namespace alive
-    std::vector<std::unique_ptr<QProcess>> m_programs;
+    std::vector<std::unique_ptr<ChildProcess>> m_programs;
 };

@@ -1,7 +1,6 @@
 #include "FullDeviceRig.h"
 #include "support/OwnNetworkNamespace.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -24,7 +23,7 @@ class TestFullDevice : public QObject
     Q_OBJECT
 
 public:
-    QString skipReason;
+    QString namespaceError;
 
 private:
     FullDeviceRig m_rig;
@@ -53,8 +52,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!skipReason.isEmpty())
-            QSKIP(qPrintable(skipReason));
+        if (!namespaceError.isEmpty())
+            QSKIP(qPrintable(namespaceError));
         const QString error = m_rig.setUp();
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -129,19 +128,14 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (skipReason.isEmpty())
+        if (namespaceError.isEmpty())
             m_rig.channel().call(QStringLiteral("stop"));
     }
 };
 
 int main(int argc, char **argv)
 {
-    // Routes, rules, a TUN device and a kill switch are made here: only in a namespace of the test's own.
-    const QString skipReason = enterOwnNetworkNamespace();
-    QCoreApplication app(argc, argv);
-    TestFullDevice test;
-    test.skipReason = skipReason;
-    return QTest::qExec(&test, argc, argv);
+    return runInOwnNetworkNamespace<TestFullDevice>(argc, argv);
 }
 
 #include "tst_e2e_full_device.moc"

@@ -569,11 +569,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // TUN devices, routes, rules and nftables tables are made here: only in a namespace of the test's own.
-    const QString namespaceError = enterOwnNetworkNamespace();
-    QCoreApplication app(argc, argv);
-    TestNetd test;
-    test.namespaceError = namespaceError;
-    return QTest::qExec(&test, argc, argv);
+    return runInOwnNetworkNamespace<TestNetd>(argc, argv);
 }
+
 #include "tst_netd.moc"

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QTest>
 
 #include <sched.h>
 
@@ -18,4 +20,18 @@ inline QString enterOwnNetworkNamespace()
     if (QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}) != 0)
         return QStringLiteral("cannot bring loopback up in the test's network namespace");
     return {};
+}
+
+/**
+ * The main() of a test that makes routes, rules, devices or firewall tables: the namespace first,
+ * then the test, whose public `namespaceError` says why it could not have one (then it skips).
+ */
+template <typename Test>
+int runInOwnNetworkNamespace(int argc, char **argv)
+{
+    const QString namespaceError = enterOwnNetworkNamespace();
+    QCoreApplication app(argc, argv);
+    Test test;
+    test.namespaceError = namespaceError;
+    return QTest::qExec(&test, argc, argv);
 }
