@@ -273,9 +273,18 @@ int run(qint64 bytes, int rounds, int connections)
         socks.push_back(download(bytes, {"--socks5-hostname", "127.0.0.1:10801"}));
     }
     rig.channel().call(QStringLiteral("stop"));
-    if (std::count(captured.begin(), captured.end(), -1) || std::count(socks.begin(), socks.end(), -1) || directDns < 0 || capturedDns < 0 || roundTrip < 0) {
-        std::fprintf(stderr, "a transfer or a query failed\n");
-        return 1;
+    const std::pair<bool, const char *> failures[] = {
+        {std::count(captured.begin(), captured.end(), -1) > 0, "a captured download fell short"},
+        {std::count(socks.begin(), socks.end(), -1) > 0, "a download through SOCKS5 fell short"},
+        {directDns < 0, "a direct DNS query went unanswered"},
+        {capturedDns < 0, "a DNS query through the tunnel went unanswered"},
+        {roundTrip < 0, "the echo through the tunnel failed"},
+    };
+    for (const auto &[failed, what] : failures) {
+        if (failed) {
+            std::fprintf(stderr, "%s\n", what);
+            return 1;
+        }
     }
 
     const int listener = listenInside(far.pid(), idlePort);

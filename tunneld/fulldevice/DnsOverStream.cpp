@@ -36,10 +36,10 @@ void DnsOverStream::ask(const capture::Endpoint &client, const capture::Endpoint
     while (m_waiting.contains(id))
         ++id; // fewer than 65536 wait, so a free one is near
     m_nextId = std::uint16_t(id + 1);
-    m_waiting.emplace(id, Waiting{client, server, idOf(query), std::chrono::steady_clock::now()});
     std::vector<std::uint8_t> framed{std::uint8_t(query.size() >> 8), std::uint8_t(query.size() & 0xff), std::uint8_t(id >> 8), std::uint8_t(id & 0xff)};
     framed.insert(framed.end(), query.begin() + 2, query.end());
-    send(std::move(framed));
+    send(framed);
+    m_waiting.emplace(id, Waiting{client, server, idOf(query), std::chrono::steady_clock::now(), std::move(framed), false});
     if (m_waiting.size() == 1)
         sweep();
 }
@@ -76,7 +76,7 @@ void DnsOverStream::readLength()
         if (generation != m_generation || m_stopped)
             return; // a stream closed meanwhile
         if (error)
-            closeStream();
+            reopen();
         else
             readAnswer(std::size_t(m_length[0]) << 8 | m_length[1]);
     });
@@ -89,7 +89,7 @@ void DnsOverStream::readAnswer(std::size_t length)
         if (generation != m_generation || m_stopped)
             return;
         if (error) {
-            closeStream();
+            reopen();
             return;
         }
         const auto found = m_reply.size() >= headerSize ? m_waiting.find(idOf(m_reply)) : m_waiting.end();
@@ -104,9 +104,9 @@ void DnsOverStream::readAnswer(std::size_t length)
     });
 }
 
-void DnsOverStream::send(std::vector<std::uint8_t> framed)
+void DnsOverStream::send(const std::vector<std::uint8_t> &framed)
 {
-    m_outgoing.push_back(std::move(framed));
+    m_outgoing.push_back(framed);
     if (!m_writing)
         writeNext();
 }
@@ -124,15 +124,31 @@ void DnsOverStream::writeNext()
         if (generation != m_generation || m_stopped)
             return;
         if (error)
-            closeStream();
+            reopen();
         else
             writeNext();
     });
 }
 
+void DnsOverStream::reopen()
+{
+    // A resolver may close a connection whenever it likes (RFC 7766): what was not answered is
+    // asked once more on a new stream; what is still unanswered then is lost, and the
+    // applications ask again.
+    auto unanswered = std::move(m_waiting);
+    closeStream();
+    std::erase_if(unanswered, [](const auto &entry) { return entry.second.resent; });
+    if (m_stopped || unanswered.empty() || !open())
+        return;
+    for (auto &[id, waiting] : unanswered) {
+        waiting.resent = true;
+        send(waiting.framed);
+        m_waiting.emplace(id, std::move(waiting));
+    }
+}
+
 void DnsOverStream::closeStream()
 {
-    // What waits on a closed stream is lost; the applications ask again.
     if (m_stream) {
         asio::error_code ignored;
         m_stream->close(ignored);

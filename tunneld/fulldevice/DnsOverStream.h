@@ -22,7 +22,8 @@ class TunnelClient;
  * the relay's resolver, as DNS over TCP: each query goes out with a 16-bit id of its own (so
  * that equal ids of different applications cannot be confused), answers come back in any order
  * and are handed over with the application's id restored. The stream is opened at the first
- * query and again after the resolver or the link closed it.
+ * query and again after the resolver or the link closed it; what the closed one left unanswered
+ * is asked once more on the new one.
  *
  * The stream's local end is one end of a socket pair: the link reads and writes it as it does
  * any application's socket. Lives on the engine's Asio thread.
@@ -51,13 +52,17 @@ private:
         capture::Endpoint server;
         std::uint16_t applicationId;
         std::chrono::steady_clock::time_point asked;
+        std::vector<std::uint8_t> framed; ///< as sent, for a second try on a new stream
+        bool resent;
     };
 
     bool open();
     void readLength();
     void readAnswer(std::size_t length);
-    void send(std::vector<std::uint8_t> framed);
+    void send(const std::vector<std::uint8_t> &framed);
     void writeNext();
+    /** The stream ended: its unanswered queries go once more on a new one. */
+    void reopen();
     void closeStream();
     void sweep();
 
