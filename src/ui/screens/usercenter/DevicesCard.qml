@@ -6,6 +6,7 @@ FadingSection {
     required property UserCenterScreenLogic center
     account: center
     Text {
+        width: parent.width // the whole row, so that the heading starts where the reading does
         color: Theme.plainText
         text: qsTrId("user_center_my_devices")
         font.pixelSize: Theme.headingSize

@@ -19,6 +19,7 @@ Column {
     }
 
     Text {
+        width: parent.width // the whole row, so that the heading starts where the reading does
         color: Theme.plainText
         text: qsTrId("user_center_settings")
         font.pixelSize: Theme.headingSize
