@@ -1,26 +1,7 @@
 #include "FarSide.h"
 
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
-
-RunResult runCommand(const QStringList &command, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(command.first(), command.mid(1));
-    if (!process.waitForStarted())
-        return {};
-    QDeadlineTimer deadline(timeoutMs);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, process.readAll()};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
-}
 
 FarSide::~FarSide()
 {

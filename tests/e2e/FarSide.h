@@ -9,20 +9,6 @@
 #include <memory>
 #include <vector>
 
-/** What a program run to its end printed, and how it ended. */
-struct RunResult
-{
-    int exitCode = -1;
-    QByteArray output;
-    bool ok() const { return exitCode == 0; }
-};
-
-/**
- * Runs `command` to its end (at most `timeoutMs`) while the test's event loop keeps turning;
- * a command that outlives its time is killed and counts as failed.
- */
-RunResult runCommand(const QStringList &command, int timeoutMs = 30000);
-
 /**
  * @brief "The internet" for a test that runs in a network namespace of its own: a second
  * namespace joined to the test's by a veth pair, with a default route to it from the test's side.

@@ -204,18 +204,27 @@ StatusEvent startAndSettle(VpnBridge &bridge, QList<StatusEvent> &events, const 
     return events.isEmpty() ? StatusEvent{} : events.last();
 }
 
+RunResult runCommand(const QStringList &command, int timeoutMs, QProcess::ProcessChannelMode channels)
+{
+    QProcess process;
+    process.setProcessChannelMode(channels);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted())
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput()};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
 CurlResult runCurl(const QStringList &arguments, const QString &asUser)
 {
     const QStringList curl = QStringList{"curl", "-sS", "--max-time", "20"} + arguments;
-    QProcess process;
-    if (asUser.isEmpty())
-        process.start(curl.first(), curl.mid(1));
-    else
-        process.start(QStringLiteral("runuser"), QStringList{"-u", asUser, "--"} + curl);
-    if (!process.waitForStarted())
-        return {};
-    QDeadlineTimer deadline(30000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    return {process.exitCode(), process.readAllStandardOutput()};
+    const RunResult result = runCommand(asUser.isEmpty() ? curl : QStringList{"runuser", "-u", asUser, "--"} + curl, 30000, QProcess::SeparateChannels);
+    return {result.exitCode, result.output};
 }

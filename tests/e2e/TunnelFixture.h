@@ -104,6 +104,21 @@ private:
     QString m_readyValue;
 };
 
+/** What a program run to its end printed, and how it ended. */
+struct RunResult
+{
+    int exitCode = -1;
+    QByteArray output;
+    bool ok() const { return exitCode == 0; }
+};
+
+/**
+ * Runs `command` to its end (at most `timeoutMs`) while the test's event loop keeps turning;
+ * a command that outlives its time is killed and counts as failed. `output` is what it wrote
+ * to its standard output, and with `MergedChannels` its standard error too.
+ */
+RunResult runCommand(const QStringList &command, int timeoutMs = 30000, QProcess::ProcessChannelMode channels = QProcess::MergedChannels);
+
 /** How curl ended and what it printed. */
 struct CurlResult
 {
