@@ -1,6 +1,7 @@
 #include "Relay.h"
 
 #include "Admission.h"
+#include "DatagramForwarder.h"
 #include "DescriptorReserve.h"
 #include "Handshake.h"
 #include "LinkLog.h"
@@ -18,6 +19,10 @@ namespace {
 
 /** How long accepting rests when the process is out of descriptors, instead of failing in a busy loop. */
 constexpr auto acceptRest = std::chrono::milliseconds(100);
+/** Threads that look up target names, for all links together. */
+constexpr std::size_t resolverThreads = 16;
+/** Lookups one link may have running (for streams and datagrams together); its further ones wait. */
+constexpr std::size_t lookupsPerLink = 4;
 
 /** Failures of accept that mean the process or the system ran out of something, not that a peer failed. */
 bool outOfResources(const asio::error_code &error)
@@ -42,7 +47,10 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
     DescriptorReserve reserve = DescriptorReserve::ofThisProcess();
     std::optional<asio::ssl::context> tls;
     SessionTable sessions{io, settings, subscriptionAsker()};
-    TargetConnector targets{io, settings, reserve};
+    std::optional<TargetPolicy> policy; // set by start()
+    HostResolver resolver{io.get_executor(), settings.lookup, resolverThreads, lookupsPerLink};
+    TargetConnector targets{io, settings, reserve, resolver, policy};
+    DatagramForwarder datagrams{io, settings, reserve, resolver, policy};
     PeerWarnings warnings;
     Admission admission{settings, sessions, warnings, subscriptionAsker(),
                         [this](const std::string &token, std::unique_ptr<wire::TlsSocket> stream) { sessions.addLink(token, startLink(std::move(stream))); }};
@@ -116,6 +124,12 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
             if (const auto link = self->lock())
                 targets.connect(link, {linkNumber, id}, std::move(target));
         };
+        if (settings.carryDatagrams) {
+            callbacks.onOpenAssociation = [this, self, linkNumber](std::uint32_t id) {
+                if (const auto link = self->lock())
+                    datagrams.open(link, {linkNumber, id});
+            };
+        }
         callbacks.onOpenCancelled = [this, linkNumber](std::uint32_t id) { targets.cancel({linkNumber, id}); };
         callbacks.onClosed = [this, linkNumber](const std::string &) { targets.cancelLink(linkNumber); };
         auto link = std::make_shared<wire::MuxLink>(std::move(stream), std::move(callbacks), settings.keepAlive);
@@ -131,7 +145,9 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl>
         acceptor.close(ignored);
         acceptRestTimer.cancel();
         sessions.stop();
+        resolver.stop();
         targets.stop();
+        datagrams.stop();
     }
 };
 
@@ -176,7 +192,7 @@ std::string Relay::start()
         ownEndpoints.emplace_back(publicAddress, impl.settings.publicPort);
     for (const auto &address : TargetPolicy::machineAddresses())
         ownEndpoints.emplace_back(address, impl.port); // the relay's machine is off limits on every port
-    impl.targets.setPolicy(TargetPolicy(impl.settings.allowPrivateTargets, std::move(ownEndpoints)));
+    impl.policy.emplace(impl.settings.allowPrivateTargets, std::move(ownEndpoints));
     impl.acceptNext();
     impl.sessions.scheduleRecheck();
     impl.thread = std::thread([&impl] { impl.io.run(); });

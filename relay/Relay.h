@@ -57,6 +57,10 @@ struct RelaySettings
     std::size_t maxLinksPerSession = 4;
     std::size_t maxLinksPerDevice = 16;
     std::chrono::milliseconds connectTimeLimit{10000};
+    /** Clients may open datagram associations (UDP); without, the relay's feature answer says it carries none. */
+    bool carryDatagrams = true;
+    /** An association that carries no datagram either way for this long ends. */
+    std::chrono::milliseconds datagramIdleLimit{120000};
     std::chrono::milliseconds subscriptionRecheck{60000};
     /** How long a session outlives its last link, for a client that reconnects. */
     std::chrono::milliseconds sessionGrace{600000};

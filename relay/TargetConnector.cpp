@@ -8,11 +8,6 @@
 namespace relay {
 namespace {
 
-/** Threads that look up target names, for all links together. */
-constexpr std::size_t resolverThreads = 16;
-/** Lookups one link may have running; its further ones wait. */
-constexpr std::size_t lookupsPerLink = 4;
-
 wire::OpenFailure failureOf(const asio::error_code &error)
 {
     if (error == asio::error::access_denied || error == asio::error::no_permission)
@@ -83,15 +78,10 @@ struct TargetConnector::Attempt
     bool offLimits = false;
 };
 
-TargetConnector::TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve)
-    : m_io(io), m_settings(settings), m_reserve(reserve), m_resolver(io.get_executor(), settings.lookup, resolverThreads, lookupsPerLink)
-    , m_dnsServer(dnsServerOf(settings))
+TargetConnector::TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve, HostResolver &resolver,
+                                 const std::optional<TargetPolicy> &policy)
+    : m_io(io), m_settings(settings), m_reserve(reserve), m_resolver(resolver), m_dnsServer(dnsServerOf(settings)), m_policy(policy)
 {
-}
-
-void TargetConnector::setPolicy(TargetPolicy policy)
-{
-    m_policy.emplace(std::move(policy));
 }
 
 void TargetConnector::connect(const std::shared_ptr<wire::MuxLink> &link, const StreamKey &key, wire::Target target)
@@ -211,7 +201,6 @@ void TargetConnector::cancelLink(std::uint64_t link)
 
 void TargetConnector::stop()
 {
-    m_resolver.stop();
     while (!m_attempts.empty())
         cancel(m_attempts.begin()->first);
 }

@@ -31,15 +31,15 @@ public:
     /** A link by its number (never reused), and a stream of it. */
     using StreamKey = std::pair<std::uint64_t, std::uint32_t>;
 
-    TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve);
+    /** `policy` is set before the first `connect`; `resolver` is shared with the relay's other parts. */
+    TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve, HostResolver &resolver,
+                    const std::optional<TargetPolicy> &policy);
 
-    /** Set before the first `connect`. */
-    void setPolicy(TargetPolicy policy);
     void connect(const std::shared_ptr<wire::MuxLink> &link, const StreamKey &key, wire::Target target);
     void cancel(const StreamKey &key);
     /** Cancels every connect of the link numbered `link`. */
     void cancelLink(std::uint64_t link);
-    /** Stops looking names up and cancels every connect. */
+    /** Cancels every connect. */
     void stop();
 
 private:
@@ -53,10 +53,10 @@ private:
     asio::io_context &m_io;
     const RelaySettings &m_settings;
     const DescriptorReserve &m_reserve;
-    HostResolver m_resolver;
+    HostResolver &m_resolver;
     /** The relay's own DNS server, for streams to `wire::resolverHost`; none when it has none. */
     std::optional<asio::ip::tcp::endpoint> m_dnsServer;
-    std::optional<TargetPolicy> m_policy;
+    const std::optional<TargetPolicy> &m_policy;
     std::map<StreamKey, std::shared_ptr<Attempt>> m_attempts;
 };
 

@@ -148,6 +148,35 @@ std::optional<Target> decodeTarget(std::span<const std::uint8_t> payload)
     return Target{std::move(*host), *port};
 }
 
+bool appendDatagram(FrameBuffer &out, std::uint32_t id, const Target &peer, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() > maxDatagram || !isTargetHost(peer.host))
+        return false;
+    const std::size_t at = out.size();
+    const std::size_t payloadSize = 3 + peer.host.size() + bytes.size();
+    out.resize(at + headerSize + payloadSize);
+    std::uint8_t *write = out.data() + at;
+    writeHeader(write, FrameType::Datagram, id, payloadSize);
+    write += headerSize;
+    *write++ = std::uint8_t(peer.port >> 8);
+    *write++ = std::uint8_t(peer.port);
+    *write++ = std::uint8_t(peer.host.size());
+    write = std::copy(peer.host.begin(), peer.host.end(), write);
+    std::copy(bytes.begin(), bytes.end(), write);
+    return true;
+}
+
+std::optional<DatagramView> decodeDatagram(std::span<const std::uint8_t> payload)
+{
+    PayloadReader reader(payload);
+    const auto port = reader.u16();
+    auto host = reader.text();
+    if (!port || *port == 0 || !host || !isTargetHost(*host) || payload.size() - 3 - host->size() > maxDatagram)
+        return std::nullopt;
+    const std::size_t head = 3 + host->size();
+    return DatagramView{Target{std::move(*host), *port}, payload.subspan(head)};
+}
+
 std::string_view describe(Refusal why)
 {
     switch (why) {
@@ -171,6 +200,7 @@ std::string_view describe(OpenFailure why)
     case OpenFailure::HostUnreachable: return "host unreachable";
     case OpenFailure::ConnectionRefused: return "connection refused";
     case OpenFailure::TimedOut: return "timed out";
+    case OpenFailure::CommandNotSupported: return "datagrams not supported";
     case OpenFailure::AddressNotSupported: return "address not supported";
     }
     return "unknown";

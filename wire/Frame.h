@@ -32,7 +32,15 @@ enum class FrameType : std::uint8_t {
     Ping = 10,   ///< stream 0: keeps the link alive; answered with Pong
     Pong = 11,
     GoAway = 12, ///< relay → client, stream 0: the session ended (a `Refusal`)
+    // Datagrams: the stream id field holds an association id, a space of its own. A client
+    // sends these only to a relay that said it carries datagrams (see `featureQuery`).
+    OpenAssociation = 13,  ///< client → relay: start association `id` (no payload, no answer unless refused)
+    Datagram = 14,         ///< one datagram: its far peer (destination, or source in a reply), then its bytes
+    CloseAssociation = 15, ///< the association ended (refused, idle, or its owner is done): an `OpenFailure`
 };
+
+/** The last frame type this version knows; a later one closes the link (see `featureQuery`). */
+constexpr FrameType lastFrameType = FrameType::CloseAssociation;
 
 constexpr std::size_t headerSize = 7;
 constexpr std::size_t maxPayload = 60 * 1024;
@@ -59,6 +67,7 @@ enum class OpenFailure : std::uint8_t {
     HostUnreachable = 4,
     ConnectionRefused = 5,
     TimedOut = 6,
+    CommandNotSupported = 7, ///< the relay does not carry datagrams
     AddressNotSupported = 8,
 };
 
@@ -129,7 +138,7 @@ struct FrameHeader
 inline std::optional<FrameHeader> readHeader(const std::uint8_t *at)
 {
     const std::size_t length = std::size_t(at[5]) << 8 | at[6];
-    if (at[0] < std::uint8_t(FrameType::Hello) || at[0] > std::uint8_t(FrameType::GoAway) || length > maxPayload)
+    if (at[0] < std::uint8_t(FrameType::Hello) || at[0] > std::uint8_t(lastFrameType) || length > maxPayload)
         return std::nullopt;
     return FrameHeader{FrameType(at[0]), readBigEndian(at + 1), length};
 }
@@ -227,6 +236,45 @@ inline Refusal decodeGoAway(std::span<const std::uint8_t> payload)
 {
     return payload.size() == 1 ? Refusal(payload[0]) : Refusal::NoSubscription;
 }
+
+/** Optional parts of the protocol, as bits of a feature answer. */
+enum class Feature : std::uint8_t {
+    Datagrams = 1, ///< OpenAssociation, Datagram and CloseAssociation
+};
+
+/**
+ * A Ping's payload asking the relay for its features: an older relay echoes any Ping as it is,
+ * so the answer differs from the question in its fifth byte and carries the feature bits in
+ * its last. A client sends it once at the start of a link and uses no optional frame before
+ * the answer; a relay of this version answers with `featureAnswer`.
+ */
+constexpr std::array<std::uint8_t, 8> featureQuery{'f', 'e', 'a', 't', '?', 0, 0, 0};
+inline std::array<std::uint8_t, 8> featureAnswer(std::uint8_t features)
+{
+    return {'f', 'e', 'a', 't', '!', 0, 0, features};
+}
+/** The features of a Pong that answers `featureQuery`; none for any other Pong (an older relay's echo included). */
+inline std::optional<std::uint8_t> decodeFeatureAnswer(std::span<const std::uint8_t> payload)
+{
+    constexpr std::array<std::uint8_t, 7> prefix{'f', 'e', 'a', 't', '!', 0, 0};
+    if (payload.size() != 8 || !std::equal(prefix.begin(), prefix.end(), payload.begin()))
+        return std::nullopt;
+    return payload[7];
+}
+
+/**
+ * A Datagram's payload: its far peer as a `Target` (port, host text), then the datagram's
+ * bytes, at most `maxDatagram` of them so that any host fits in one frame.
+ */
+constexpr std::size_t maxDatagram = maxPayload - 2 - 1 - 255;
+struct DatagramView
+{
+    Target peer;
+    std::span<const std::uint8_t> bytes;
+};
+/** Appends a whole Datagram frame of association `id` to `out`; false (nothing appended) for a datagram over `maxDatagram` or a host that is not a target host. */
+bool appendDatagram(FrameBuffer &out, std::uint32_t id, const Target &peer, std::span<const std::uint8_t> bytes);
+std::optional<DatagramView> decodeDatagram(std::span<const std::uint8_t> payload);
 
 /** What a code means, for the log; a code no version of the protocol knows is "unknown". */
 std::string_view describe(Refusal why);

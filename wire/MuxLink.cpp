@@ -60,6 +60,8 @@ void MuxLink::start()
     logDebug("Link with ", m_peer, " up: ", SSL_get_version(ssl), " ", SSL_get_cipher_name(ssl), ", tunnel protocol ", protocolVersion);
     read();
     tick();
+    if (!m_callbacks.onOpen)
+        send(FrameType::Ping, 0, featureQuery); // a client asks the relay what it carries
 }
 
 void MuxLink::close(const std::string &reason)
@@ -91,6 +93,7 @@ void MuxLink::shutDown(const std::string &reason)
     m_waitingForRoom.clear();
     for (auto &[id, stream] : streams)
         stream->abort(false);
+    m_associations.closeAll();
     if (m_callbacks.onClosed)
         m_callbacks.onClosed(reason);
 }
@@ -134,6 +137,101 @@ void MuxLink::refuse(std::uint32_t id, OpenFailure why)
 void MuxLink::sendRefused(std::uint32_t id, OpenFailure why)
 {
     send(FrameType::Refused, id, encode(why));
+}
+
+std::uint32_t MuxLink::openAssociation(DatagramHandlers handlers, std::function<void(std::optional<OpenFailure>)> ready)
+{
+    const std::uint32_t id = m_associations.nextId();
+    if (m_closed || m_associations.full()) {
+        ready(OpenFailure::General);
+        return id;
+    }
+    m_associations.add(id); // the id counts against the cap from now; its handlers once it is open
+    m_associations.whenFeaturesKnown([this, id, handlers = std::move(handlers), ready = std::move(ready)](bool carried) mutable {
+        if (!m_associations.contains(id)) {
+            ready(OpenFailure::General); // closed meanwhile, or the link ended
+        } else if (!carried) {
+            m_associations.remove(id);
+            ready(OpenFailure::CommandNotSupported);
+        } else {
+            m_associations.setHandlers(id, std::move(handlers));
+            send(FrameType::OpenAssociation, id);
+            ready(std::nullopt);
+        }
+    });
+    return id;
+}
+
+bool MuxLink::acceptAssociation(std::uint32_t id, DatagramHandlers handlers)
+{
+    return !m_closed && m_associations.setHandlers(id, std::move(handlers));
+}
+
+bool MuxLink::sendDatagram(std::uint32_t id, const Target &peer, std::span<const std::uint8_t> bytes)
+{
+    if (m_closed || outputFull() || !m_associations.contains(id) || (!m_callbacks.onOpen && !m_associations.peerCarriesDatagrams()))
+        return false;
+    if (!appendDatagram(m_pending, id, peer, bytes))
+        return false;
+    if (m_traffic)
+        TrafficCount::add(m_traffic->sent, bytes.size());
+    flush();
+    return true;
+}
+
+void MuxLink::closeAssociation(std::uint32_t id, OpenFailure why)
+{
+    if (m_associations.remove(id) && !m_closed)
+        send(FrameType::CloseAssociation, id, encode(why));
+}
+
+const char *MuxLink::dispatchAssociation(const Frame &frame)
+{
+    switch (frame.type) {
+    case FrameType::OpenAssociation:
+        if (!m_callbacks.onOpen)
+            return "an OpenAssociation from the relay";
+        if (m_associations.contains(frame.stream))
+            return "an OpenAssociation for an association id in use";
+        if (!m_callbacks.onOpenAssociation) {
+            send(FrameType::CloseAssociation, frame.stream, encode(OpenFailure::CommandNotSupported));
+        } else if (m_associations.full()) {
+            logDebug("Link with ", m_peer, ": association ", frame.stream, " refused: the link carries its most, ", maxAssociations);
+            send(FrameType::CloseAssociation, frame.stream, encode(OpenFailure::General));
+        } else {
+            m_associations.add(frame.stream);
+            m_callbacks.onOpenAssociation(frame.stream);
+        }
+        return nullptr;
+    case FrameType::Datagram: {
+        const DatagramHandlers *handlers = m_associations.find(frame.stream);
+        if (!handlers)
+            return nullptr; // an association this side has closed meanwhile
+        const auto datagram = decodeDatagram(frame.payload);
+        if (!datagram)
+            return "a malformed Datagram";
+        if (m_traffic)
+            TrafficCount::add(m_traffic->received, datagram->bytes.size());
+        if (handlers->onDatagram)
+            handlers->onDatagram(datagram->peer, datagram->bytes);
+        return nullptr;
+    }
+    case FrameType::CloseAssociation:
+        if (auto handlers = m_associations.remove(frame.stream); handlers && handlers->onClosed)
+            handlers->onClosed(decodeRefused(frame.payload));
+        return nullptr;
+    default:
+        return "a frame of an unknown type";
+    }
+}
+
+void MuxLink::answerPing(std::span<const std::uint8_t> payload)
+{
+    const bool featureQuestion = m_callbacks.onOpen && std::equal(payload.begin(), payload.end(), featureQuery.begin(), featureQuery.end());
+    if (featureQuestion)
+        send(FrameType::Pong, 0, featureAnswer(m_callbacks.onOpenAssociation ? std::uint8_t(Feature::Datagrams) : 0));
+    else
+        send(FrameType::Pong, 0, payload.subspan(0, std::min<std::size_t>(payload.size(), 8)));
 }
 
 void MuxLink::goAway(Refusal why)
@@ -238,10 +336,21 @@ const char *MuxLink::dispatch(const Frame &frame)
         return nullptr;
     }
     case FrameType::Ping:
-        send(FrameType::Pong, 0, frame.payload.subspan(0, std::min<std::size_t>(frame.payload.size(), 8)));
+        answerPing(frame.payload);
         return nullptr;
     case FrameType::Pong:
+        // The answer to the feature query; an older relay echoes the query itself: no features.
+        if (!m_callbacks.onOpen && !m_associations.featuresKnown()) {
+            if (const auto features = decodeFeatureAnswer(frame.payload))
+                m_associations.setPeerFeatures(*features);
+            else if (std::equal(frame.payload.begin(), frame.payload.end(), featureQuery.begin(), featureQuery.end()))
+                m_associations.setPeerFeatures(0);
+        }
         return nullptr;
+    case FrameType::OpenAssociation:
+    case FrameType::Datagram:
+    case FrameType::CloseAssociation:
+        return dispatchAssociation(frame);
     case FrameType::GoAway: {
         const Refusal why = decodeGoAway(frame.payload);
         if (m_callbacks.onGoAway)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssociationTable.h"
 #include "Frame.h"
 #include "MuxStream.h"
 #include "StreamCarrier.h"
@@ -32,6 +33,11 @@ namespace wire {
  *
  * Its streams reach it only as their `StreamCarrier` (a private base: that side is theirs
  * alone), and it reaches them only through their interface for the link.
+ *
+ * It also carries datagram associations (`openAssociation`, `sendDatagram`): no window and no
+ * queue of their own; a datagram that finds the output backlog full is dropped, as a network
+ * would drop it. A client link asks the relay for its features when it starts and opens
+ * associations only once the relay said it carries them.
  */
 class MuxLink final : public std::enable_shared_from_this<MuxLink>, private StreamCarrier
 {
@@ -43,6 +49,12 @@ public:
          * id stays taken (and counts against the link's stream cap) until then.
          */
         std::function<void(std::uint32_t id, Target target)> onOpen;
+        /**
+         * Relay side: the client opens datagram association `id`; answer at once with
+         * `acceptAssociation` or `closeAssociation`. Unset: the relay carries no datagrams and
+         * says so in its feature answer.
+         */
+        std::function<void(std::uint32_t id)> onOpenAssociation;
         /** The client asked for a stream that is still being connected to stop. */
         std::function<void(std::uint32_t id)> onOpenCancelled;
         /** Client side: the relay ended the session. */
@@ -76,6 +88,26 @@ public:
     void refuse(std::uint32_t id, OpenFailure why);
     void goAway(Refusal why);
 
+    /**
+     * Client side: opens a datagram association and returns its id. `ready` gets none once the
+     * relay is known to carry datagrams and the association is open (then `sendDatagram` may
+     * use the id), else why not: `CommandNotSupported` from a relay that carries none (an older
+     * one included), `General` past `maxAssociations` or when the link ends first. Until it is
+     * closed, `handlers` hear the replies and the association's end.
+     */
+    std::uint32_t openAssociation(DatagramHandlers handlers, std::function<void(std::optional<OpenFailure>)> ready);
+    /** Relay side: serves association `id` (from `onOpenAssociation`); false unless it awaits its answer. */
+    bool acceptAssociation(std::uint32_t id, DatagramHandlers handlers);
+    /**
+     * Queues one datagram of association `id` to (client side) or from (relay side) `peer`.
+     * False when it was dropped: the output backlog is full, the association is not open, or
+     * the datagram is longer than `maxDatagram`.
+     */
+    bool sendDatagram(std::uint32_t id, const Target &peer, std::span<const std::uint8_t> bytes);
+    /** Ends association `id` from this side and tells the peer `why`; its handlers hear nothing more. */
+    void closeAssociation(std::uint32_t id, OpenFailure why);
+    std::size_t associationCount() const { return m_associations.size(); }
+
     /** Streams carried and, on the relay side, those whose targets are still being connected. */
     std::size_t streamCount() const { return m_streams.size() + m_connecting.size(); }
     /** The peer's address and port, as the log names it. */
@@ -98,6 +130,9 @@ private:
     void breakOff(std::string_view violation);
     void shutDown(const std::string &reason);
     void sendRefused(std::uint32_t id, OpenFailure why);
+    /** The datagram frames of the peer; what they break of the protocol, or null. */
+    const char *dispatchAssociation(const Frame &frame);
+    void answerPing(std::span<const std::uint8_t> payload);
     void tick();
 
     std::unique_ptr<TlsSocket> m_tls;
@@ -120,6 +155,7 @@ private:
     /** Relay side: streams the client opened whose targets are still being connected. */
     std::unordered_set<std::uint32_t> m_connecting;
     std::vector<std::weak_ptr<MuxStream>> m_waitingForRoom;
+    AssociationTable m_associations;
 };
 
 } // namespace wire

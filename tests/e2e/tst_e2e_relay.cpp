@@ -1,6 +1,8 @@
 #include "RelayClient.h"
 #include "TunnelFixture.h"
+#include "UdpEcho.h"
 
+#include "AssociationTable.h"
 #include "LinkLogToQt.h"
 #include "Relay.h"
 #include "TunnelConfig.h"
@@ -262,6 +264,75 @@ std::vector<std::uint32_t> answered(RelayClient &client, wire::FrameType type, s
             ids.push_back(frame->stream);
     }
     return ids;
+}
+
+std::vector<std::uint8_t> frameOf(wire::FrameType type, std::uint32_t id, std::span<const std::uint8_t> payload = {})
+{
+    std::vector<std::uint8_t> frame;
+    wire::appendFrame(frame, type, id, payload);
+    return frame;
+}
+
+/** `count` datagrams of association `id` to `host`:`port`, numbered in their bytes, in one write. */
+std::vector<std::uint8_t> datagramFrames(std::uint32_t id, const std::string &host, std::uint16_t port, int count)
+{
+    wire::FrameBuffer frames;
+    for (int i = 0; i < count; ++i) {
+        const std::string bytes = "datagram " + std::to_string(i);
+        wire::appendDatagram(frames, id, wire::Target{host, port}, {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()});
+    }
+    return {frames.begin(), frames.end()};
+}
+
+/** The datagrams that come back on association `id` until `count` came, the association closed or nothing came for 3 s. */
+std::vector<wire::DatagramView> datagramsBack(RelayClient &client, std::uint32_t id, std::size_t count, std::vector<RelayClient::Received> &frames)
+{
+    std::vector<wire::DatagramView> datagrams;
+    frames.clear();
+    frames.reserve(count);
+    while (datagrams.size() < count) {
+        auto frame = client.next(3000);
+        if (!frame || (frame->type == wire::FrameType::CloseAssociation && frame->stream == id))
+            break;
+        if (frame->type != wire::FrameType::Datagram || frame->stream != id)
+            continue;
+        frames.push_back(std::move(*frame));
+        if (const auto datagram = wire::decodeDatagram(frames.back().payload))
+            datagrams.push_back(*datagram);
+    }
+    return datagrams;
+}
+
+/** The Pong to a feature query: the relay's features, or none for an echo. */
+std::optional<std::uint8_t> featuresOf(RelayClient &client)
+{
+    if (!client.send(frameOf(wire::FrameType::Ping, 0, wire::featureQuery)))
+        return std::nullopt;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired();) {
+        const auto frame = client.next(int(deadline.remainingTime()));
+        if (!frame)
+            break;
+        if (frame->type == wire::FrameType::Pong)
+            return wire::decodeFeatureAnswer(frame->payload);
+    }
+    return std::nullopt;
+}
+
+/** Sends a Ping and waits for its Pong: every frame sent before has been carried out. True when it came. */
+bool roundTrip(RelayClient &client, std::vector<RelayClient::Received> *before = nullptr)
+{
+    if (!client.send(pingFrame()))
+        return false;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired();) {
+        auto frame = client.next(int(deadline.remainingTime()));
+        if (!frame)
+            return false;
+        if (frame->type == wire::FrameType::Pong && !wire::decodeFeatureAnswer(frame->payload))
+            return true;
+        if (before)
+            before->push_back(std::move(*frame));
+    }
+    return false;
 }
 
 } // namespace
@@ -738,6 +809,150 @@ private Q_SLOTS:
         auto ids = answered(*busy, wire::FrameType::Opened, 5);
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (std::vector<std::uint32_t>{1, 3, 5, 7, 9}));
+    }
+
+    void anAssociationsDatagramsComeBackFromTheEcho_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addRow("to an address") << QByteArray("127.0.0.1");
+        QTest::addRow("to a name the relay looks up") << QByteArray("echo.test");
+    }
+
+    void anAssociationsDatagramsComeBackFromTheEcho()
+    {
+        QFETCH(QByteArray, host);
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        const auto names = std::make_shared<ScriptedNames>();
+        relay::RelaySettings scripted = settings();
+        scripted.lookup = [names](const std::string &name, std::uint16_t port) { return names->lookup(name, port); };
+        const auto relay = startRelay(scripted);
+        QVERIFY(relay);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        QCOMPARE(featuresOf(*client), std::optional<std::uint8_t>(std::uint8_t(wire::Feature::Datagrams)));
+
+        // No more than wait for a name's lookup (8): a name's first datagrams wait for it.
+        constexpr int sent = 8;
+        QVERIFY(client->send(frameOf(wire::FrameType::OpenAssociation, 1)));
+        QVERIFY(client->send(datagramFrames(1, host.toStdString(), echo.port(), sent)));
+        std::vector<RelayClient::Received> frames;
+        const auto back = datagramsBack(*client, 1, sent, frames);
+        QCOMPARE(int(back.size()), sent);
+        std::vector<std::string> texts;
+        for (const auto &datagram : back) {
+            QCOMPARE(datagram.peer.host, std::string("127.0.0.1")); // the source, as an address
+            QCOMPARE(datagram.peer.port, echo.port());
+            texts.emplace_back(datagram.bytes.begin(), datagram.bytes.end());
+        }
+        std::sort(texts.begin(), texts.end());
+        for (int i = 0; i < sent; ++i)
+            QCOMPARE(texts[std::size_t(i)], "datagram " + std::to_string(i));
+    }
+
+    void aDestinationThePolicyRefusesGetsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addRow("an address") << QByteArray("127.0.0.1");
+        QTest::addRow("a name") << QByteArray("own.test");
+    }
+
+    void aDestinationThePolicyRefusesGetsNothing()
+    {
+        QFETCH(QByteArray, host);
+        const auto names = std::make_shared<ScriptedNames>();
+        relay::RelaySettings scripted = settings();
+        scripted.lookup = [names](const std::string &name, std::uint16_t port) { return names->lookup(name, port); };
+        const auto relay = startRelay(scripted);
+        QVERIFY(relay);
+        // The relay's own address on its own port is off limits whatever the setting; UDP has
+        // the port number free. A second echo that is allowed shows when the datagrams went.
+        const UdpEcho refused(relay->port());
+        const UdpEcho allowed;
+        QVERIFY(refused.port() != 0 && allowed.port() != 0);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        QVERIFY(client->send(frameOf(wire::FrameType::OpenAssociation, 1)));
+        QVERIFY(client->send(datagramFrames(1, host.toStdString(), refused.port(), 4)));
+        QVERIFY(client->send(datagramFrames(1, host.toStdString(), allowed.port(), 1)));
+        std::vector<RelayClient::Received> frames;
+        QCOMPARE(datagramsBack(*client, 1, 1, frames).size(), std::size_t(1));
+        QCOMPARE(refused.received(), 0);
+        QCOMPARE(allowed.received(), 1);
+    }
+
+    void associationsPastTheCapAreRefused()
+    {
+        const auto relay = startRelay(settings());
+        QVERIFY(relay);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        std::vector<std::uint8_t> opens;
+        constexpr auto asked = std::uint32_t(wire::maxAssociations + 2);
+        for (std::uint32_t id = 1; id <= asked; ++id) {
+            const auto frame = frameOf(wire::FrameType::OpenAssociation, id);
+            opens.insert(opens.end(), frame.begin(), frame.end());
+        }
+        QVERIFY(client->send(opens));
+        std::vector<RelayClient::Received> before;
+        QVERIFY(roundTrip(*client, &before)); // the link carries on
+        std::vector<std::uint32_t> closed;
+        for (const auto &frame : before) {
+            if (frame.type == wire::FrameType::CloseAssociation) {
+                QCOMPARE(frame.payload, std::vector<std::uint8_t>{std::uint8_t(wire::OpenFailure::General)});
+                closed.push_back(frame.stream);
+            }
+        }
+        QCOMPARE(closed, (std::vector<std::uint32_t>{asked - 1, asked}));
+    }
+
+    void anIdleAssociationEnds()
+    {
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        relay::RelaySettings quick = settings();
+        quick.datagramIdleLimit = std::chrono::milliseconds(300);
+        const auto relay = startRelay(quick);
+        QVERIFY(relay);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        QVERIFY(client->send(frameOf(wire::FrameType::OpenAssociation, 1)));
+        QVERIFY(client->send(datagramFrames(1, "127.0.0.1", echo.port(), 1)));
+        std::vector<RelayClient::Received> frames;
+        QCOMPARE(datagramsBack(*client, 1, 1, frames).size(), std::size_t(1));
+        std::optional<RelayClient::Received> end;
+        for (QDeadlineTimer deadline(10000); !end && !deadline.hasExpired();) {
+            auto frame = client->next(int(deadline.remainingTime()));
+            if (!frame)
+                break;
+            if (frame->type == wire::FrameType::CloseAssociation)
+                end = std::move(frame);
+        }
+        QVERIFY(end);
+        QCOMPARE(end->stream, 1u);
+        QCOMPARE(end->payload, std::vector<std::uint8_t>{std::uint8_t(wire::OpenFailure::TimedOut)});
+        // What is sent on the ended association goes nowhere.
+        QVERIFY(client->send(datagramFrames(1, "127.0.0.1", echo.port(), 1)));
+        QVERIFY(roundTrip(*client));
+        QCOMPARE(echo.received(), 1);
+    }
+
+    void aRelayWithoutDatagramsSaysSoAndKeepsTheLink()
+    {
+        relay::RelaySettings without = settings();
+        without.carryDatagrams = false;
+        const auto relay = startRelay(without);
+        QVERIFY(relay);
+        const auto client = admitted(*relay);
+        QVERIFY(client);
+        QCOMPARE(featuresOf(*client), std::optional<std::uint8_t>(0));
+        QVERIFY(client->send(frameOf(wire::FrameType::OpenAssociation, 1)));
+        std::vector<RelayClient::Received> before;
+        QVERIFY(roundTrip(*client, &before));
+        QCOMPARE(before.size(), std::size_t(1));
+        QCOMPARE(before.front().type, wire::FrameType::CloseAssociation);
+        QCOMPARE(before.front().payload, std::vector<std::uint8_t>{std::uint8_t(wire::OpenFailure::CommandNotSupported)});
+        QVERIFY(opened(*client, 1, m_web.port())); // streams go on as ever
     }
 };
 

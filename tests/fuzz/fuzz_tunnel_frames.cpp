@@ -1,5 +1,5 @@
-// The tunnel's frame reader, the payloads of the first handshake and of Open, and the relay's
-// policy for the address literals that Opens name.
+// The tunnel's frame reader, the payloads of the first handshake, of Open and of Datagram, the
+// feature answer, and the relay's policy for the address literals that Opens and Datagrams name.
 #include "Frame.h"
 #include "TargetPolicy.h"
 
@@ -28,6 +28,22 @@ void checkPolicy(const wire::Target &target)
     }
 }
 
+/** A Datagram read back is within its bounds, and writing it again gives the same payload. */
+void checkDatagram(std::span<const std::uint8_t> payload)
+{
+    const auto datagram = wire::decodeDatagram(payload);
+    if (!datagram)
+        return;
+    if (!wire::isTargetHost(datagram->peer.host) || datagram->peer.port == 0 || datagram->bytes.size() > wire::maxDatagram)
+        __builtin_trap();
+    checkPolicy(datagram->peer);
+    static wire::FrameBuffer again;
+    again.clear();
+    if (!wire::appendDatagram(again, 1, datagram->peer, datagram->bytes) || again.size() != wire::headerSize + payload.size()
+        || !std::equal(payload.begin(), payload.end(), again.begin() + wire::headerSize))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -53,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     __builtin_trap();
                 checkPolicy(*target);
             }
+            checkDatagram(frame->payload);
+            if (const auto features = wire::decodeFeatureAnswer(frame->payload); features && frame->payload.size() != 8)
+                __builtin_trap();
         }
     }
     return 0;
