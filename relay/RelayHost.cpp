@@ -1,11 +1,12 @@
 // A relay on loopback for the tunnel's tests and benchmarks:
 //   tarnwick-relay-host --profile sandbox.json --cert chain.pem --key key.pem
 //                       [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N]
-//                       [--max-clock-skew-s N] [--private-targets allow|deny]
+//                       [--max-clock-skew-s N] [--private-targets allow|deny] [--datagrams carry|refuse]
 // Every device has an active subscription except those listed, one per line, in the refused
 // devices file (read at every check, so a test can end a subscription while a tunnel runs).
 // Streams may reach loopback and private networks (the tests' targets are on loopback) unless
-// --private-targets deny asks for a production relay's policy.
+// --private-targets deny asks for a production relay's policy; --datagrams refuse stands for a relay
+// that carries no UDP.
 // Prints "listening on <port>" once it serves; runs until SIGINT or SIGTERM.
 #include "Relay.h"
 
@@ -80,6 +81,8 @@ std::optional<HostOptions> parse(int argc, char **argv)
                 settings.resolverPort = std::uint16_t(std::stoi(value));
             else if (option == "--private-targets" && (value == std::string("allow") || value == std::string("deny")))
                 settings.allowPrivateTargets = value == std::string("allow");
+            else if (option == "--datagrams" && (value == std::string("carry") || value == std::string("refuse")))
+                settings.carryDatagrams = value == std::string("carry");
             else
                 return std::nullopt;
         }
@@ -99,7 +102,7 @@ int main(int argc, char **argv)
     logLinksToQt();
     auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--listen ADDRESS] [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny] [--resolver ADDRESS] [--resolver-port N]\n", stderr);
+        std::fputs("usage: tarnwick-relay-host --profile FILE --cert FILE --key FILE [--listen ADDRESS] [--port N] [--public-port N] [--refused-devices FILE] [--recheck-ms N] [--max-clock-skew-s N] [--private-targets allow|deny] [--datagrams carry|refuse] [--resolver ADDRESS] [--resolver-port N]\n", stderr);
         return 2;
     }
     relay::RelaySettings &settings = parsed->settings;

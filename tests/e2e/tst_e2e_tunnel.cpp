@@ -1,4 +1,5 @@
 #include "TunnelFixture.h"
+#include "UdpEcho.h"
 #include "support/Await.h"
 
 #include "Delays.h"
@@ -59,6 +60,33 @@ QByteArray exchange(quint16 port, const QByteArray &bytes)
             answer += socket.readAll();
     }
     return answer + socket.readAll();
+}
+
+/**
+ * PySocks (Debian's python3-socks) as a SOCKS5 UDP client through the service's proxy, as
+ * `asUser` if given: `mode` and the rest of tests/e2e/socks_udp_client.py's arguments.
+ */
+RunResult runSocksUdpClient(const QString &mode, const QStringList &arguments, const QString &asUser = {})
+{
+    QFile script(QStringLiteral(TARNWICK_SOURCE_DIR "/tests/e2e/socks_udp_client.py"));
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    // The script's text on the command line: another user may not read this checkout.
+    const QStringList command = QStringList{"/usr/bin/python3", "-c", QString::fromUtf8(script.readAll()), mode, QString::number(socksPort)} + arguments;
+    return runCommand(asUser.isEmpty() ? command : QStringList{"runuser", "-u", asUser, "--"} + command, 60000, QProcess::SeparateChannels);
+}
+
+/** A process's resident memory in KiB, from /proc; -1 when it cannot be read. */
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 bool acceptsConnections(const QHostAddress &address, quint16 port)
@@ -370,7 +398,6 @@ private Q_SLOTS:
         const QByteArray chosen = QByteArray::fromHex("0500");
         QTest::addRow("only user/password offered") << QByteArray::fromHex("050102") << QByteArray::fromHex("05ff");
         QTest::addRow("BIND") << hello + QByteArray::fromHex("050200017f0000010050") << chosen + QByteArray::fromHex("05070001000000000000");
-        QTest::addRow("UDP ASSOCIATE") << hello + QByteArray::fromHex("050300017f0000010050") << chosen + QByteArray::fromHex("05070001000000000000");
         QTest::addRow("unknown address type") << hello + QByteArray::fromHex("050100097f0000010050") << chosen + QByteArray::fromHex("05080001000000000000");
         QTest::addRow("name with a space") << hello + QByteArray::fromHex("05010003") + "\x03" "a b" + QByteArray::fromHex("0050")
                                            << chosen + QByteArray::fromHex("05040001000000000000");
@@ -477,6 +504,98 @@ private Q_SLOTS:
         const int before = m_web.connections();
         QCOMPARE(exchange(proxyPort, bytes), answer);
         QCOMPARE(m_web.connections(), before);
+        QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+
+    void socksUdpDatagramsComeBackThroughTheTunnel_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("host");
+        QTest::addRow("the service's own user") << QString() << QStringLiteral("127.0.0.1");
+        QTest::addRow("another user: refused") << QStringLiteral("nobody") << QStringLiteral("127.0.0.1");
+    }
+
+    void socksUdpDatagramsComeBackThroughTheTunnel()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, host);
+        if (!user.isEmpty() && geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
+        constexpr int sent = 50;
+        const RunResult result = runSocksUdpClient("echo", {host, QString::number(echo.port()), QString::number(sent), "1200", "2"}, user);
+        if (user.isEmpty()) {
+            QVERIFY2(result.ok(), result.output.constData());
+            QCOMPARE(result.output.trimmed().toInt(), sent);
+            QCOMPARE(echo.received(), sent);
+        } else {
+            QCOMPARE(result.exitCode, 2); // the proxy closed its control connection
+            QCOMPARE(echo.received(), 0);
+        }
+        QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+    void socksUdpToATargetTheRelayRefusesGetsNothing()
+    {
+        ChildProcess strictRelay;
+        const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                                                {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                                 m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--private-targets", "deny"},
+                                                QStringLiteral("listening on"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        QCOMPARE(startAndSettle(configFor(quint16(strictRelay.readyValue().toUInt()))).status, VpnStatus::Connected);
+        const RunResult result = runSocksUdpClient("echo", {"127.0.0.1", QString::number(echo.port()), "3", "100", "0.5"});
+        QVERIFY2(result.ok(), result.output.constData());
+        QCOMPARE(result.output.trimmed().toInt(), 0);
+        QCOMPARE(echo.received(), 0);
+        QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+    void aRelayWithoutUdpRefusesTheAssociationAndKeepsTheStreams()
+    {
+        ChildProcess tcpOnlyRelay;
+        const QString error = tcpOnlyRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                                                 {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                                  m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--datagrams", "refuse"},
+                                                 QStringLiteral("listening on"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        QCOMPARE(startAndSettle(configFor(quint16(tcpOnlyRelay.readyValue().toUInt()))).status, VpnStatus::Connected);
+        const RunResult result = runSocksUdpClient("echo", {"127.0.0.1", QString::number(echo.port()), "1", "100", "0.5"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.output.contains("Command not supported"), result.output.constData());
+        QCOMPARE(echo.received(), 0);
+        QCOMPARE(runCurl({"--socks5-hostname", "127.0.0.1:10801", webUrl()}).body.size(), m_web.body().size());
+        QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+    void aDatagramFloodDoesNotGrowTheServiceOrTheRelay()
+    {
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
+        const QStringList flood{"127.0.0.1", QString::number(echo.port()), "3000", "60000"};
+        // A first flood warms the allocators and buffers up; the second must cost nothing more.
+        QVERIFY(runSocksUdpClient("flood", flood).ok());
+        const long serviceBefore = residentKiB(m_service.process().processId());
+        const long relayBefore = residentKiB(m_relay.process().processId());
+        QVERIFY(serviceBefore > 0 && relayBefore > 0);
+        for (int round = 0; round < 3; ++round)
+            QVERIFY(runSocksUdpClient("flood", flood).ok());
+        const long serviceGrowth = residentKiB(m_service.process().processId()) - serviceBefore;
+        const long relayGrowth = residentKiB(m_relay.process().processId()) - relayBefore;
+        qInfo("three floods of 3000 datagrams of 60000 bytes: %d reached the echo; the service grew %ld KiB, the relay %ld KiB", echo.received(),
+              serviceGrowth, relayGrowth);
+        QVERIFY(echo.received() > 0); // the floods went through the tunnel, as far as it carried them
+        // Each flood is 180 MB; a queue without bound would keep a good part of it.
+        QVERIFY2(serviceGrowth < 16 * 1024, qPrintable(QString::number(serviceGrowth)));
+        QVERIFY2(relayGrowth < 16 * 1024, qPrintable(QString::number(relayGrowth)));
         QCOMPARE(m_events.last().status, VpnStatus::Connected);
     }
 

@@ -103,18 +103,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("progress");
         QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
         QTest::addColumn<int>("replyCode");
         const int done = int(proxy::Progress::Done);
         const int more = int(proxy::Progress::NeedMore);
         const int refused = int(proxy::Progress::Refused);
-        QTest::addRow("IPv4") << QByteArray::fromHex("050100017f000001 01bb") << done << "127.0.0.1" << 0;
-        QTest::addRow("IPv6") << QByteArray::fromHex("05010004 00000000000000000000000000000001 01bb") << done << "::1" << 0;
-        QTest::addRow("name") << QByteArray::fromHex("05010003 0b") + "example.com" + QByteArray::fromHex("01bb") << done << "example.com" << 0;
-        QTest::addRow("name cut short") << QByteArray::fromHex("05010003 0b") + "exam" << more << "" << 0;
-        QTest::addRow("empty name") << QByteArray::fromHex("05010003 00 01bb") << refused << "" << 4;
-        QTest::addRow("port zero") << QByteArray::fromHex("050100017f000001 0000") << refused << "" << 4;
-        QTest::addRow("BIND") << QByteArray::fromHex("050200017f000001 01bb") << refused << "" << 7;
-        QTest::addRow("reserved byte set") << QByteArray::fromHex("050101017f000001 01bb") << refused << "" << 1;
+        QTest::addRow("IPv4") << QByteArray::fromHex("050100017f000001 01bb") << done << "127.0.0.1" << 443 << 0;
+        QTest::addRow("IPv6") << QByteArray::fromHex("05010004 00000000000000000000000000000001 01bb") << done << "::1" << 443 << 0;
+        QTest::addRow("name") << QByteArray::fromHex("05010003 0b") + "example.com" + QByteArray::fromHex("01bb") << done << "example.com" << 443 << 0;
+        QTest::addRow("name cut short") << QByteArray::fromHex("05010003 0b") + "exam" << more << "" << 0 << 0;
+        QTest::addRow("empty name") << QByteArray::fromHex("05010003 00 01bb") << refused << "" << 0 << 4;
+        QTest::addRow("port zero") << QByteArray::fromHex("050100017f000001 0000") << refused << "" << 0 << 4;
+        QTest::addRow("UDP ASSOCIATE from a known port") << QByteArray::fromHex("050300017f000001 01bb") << done << "127.0.0.1" << 443 << 0;
+        QTest::addRow("UDP ASSOCIATE from a port not known yet") << QByteArray::fromHex("0503000100000000 0000") << done << "0.0.0.0" << 0 << 0;
+        QTest::addRow("BIND") << QByteArray::fromHex("050200017f000001 01bb") << refused << "" << 0 << 7;
+        QTest::addRow("reserved byte set") << QByteArray::fromHex("050101017f000001 01bb") << refused << "" << 0 << 1;
     }
 
     void socksRequestsAreRead()
@@ -122,15 +125,50 @@ private Q_SLOTS:
         QFETCH(QByteArray, request);
         QFETCH(int, progress);
         QFETCH(QString, host);
+        QFETCH(int, port);
         QFETCH(int, replyCode);
         const auto read = proxy::readSocksRequest(bytesOf(request));
         QCOMPARE(int(read.progress), progress);
         QCOMPARE(int(read.replyCode), replyCode);
         if (read.progress == proxy::Progress::Done) {
             QCOMPARE(QString::fromStdString(read.target.host), host);
-            QCOMPARE(read.target.port, 443);
+            QCOMPARE(int(read.target.port), port);
+            QCOMPARE(read.associate, request.at(1) == 3);
             QCOMPARE(qsizetype(read.consumed), request.size());
         }
+    }
+
+    void socksDatagramsAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("host"); // empty: dropped
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("IPv4") << QByteArray::fromHex("000000 017f000001 0035") + "query" << "127.0.0.1" << QByteArray("query");
+        QTest::addRow("IPv6, no bytes") << QByteArray::fromHex("000000 04 00000000000000000000000000000001 0035") << "::1" << QByteArray();
+        QTest::addRow("name") << QByteArray::fromHex("000000 03 0b") + "example.com" + QByteArray::fromHex("0035") + "q" << "example.com" << QByteArray("q");
+        QTest::addRow("a fragment") << QByteArray::fromHex("000001 017f000001 0035") + "query" << "" << QByteArray();
+        QTest::addRow("reserved bytes set") << QByteArray::fromHex("010000 017f000001 0035") + "query" << "" << QByteArray();
+        QTest::addRow("cut short") << QByteArray::fromHex("000000 017f0000") << "" << QByteArray();
+        QTest::addRow("name longer than the datagram") << QByteArray::fromHex("000000 03 ff") + "example.com" << "" << QByteArray();
+        QTest::addRow("port zero") << QByteArray::fromHex("000000 017f000001 0000") + "query" << "" << QByteArray();
+        QTest::addRow("unknown address type") << QByteArray::fromHex("000000 097f000001 0035") << "" << QByteArray();
+    }
+
+    void socksDatagramsAreRead()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, host);
+        QFETCH(QByteArray, bytes);
+        const auto read = proxy::readSocksDatagram(bytesOf(datagram));
+        QCOMPARE(read.has_value(), !host.isEmpty());
+        if (!read)
+            return;
+        QCOMPARE(QString::fromStdString(read->destination.host), host);
+        QCOMPARE(read->destination.port, 53);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(read->bytes.data()), qsizetype(read->bytes.size())), bytes);
+        // The header of a reply from the same peer reads back as that peer.
+        const std::string header = proxy::socksDatagramHeader(read->destination);
+        QCOMPARE(QByteArray::fromStdString(header), datagram.left(datagram.size() - bytes.size()));
     }
 
     void framesSurviveArbitraryCuts()

@@ -1,5 +1,6 @@
 #include "ProxyRequest.h"
 
+#include <asio/ip/address.hpp>
 #include <asio/ip/address_v4.hpp>
 #include <asio/ip/address_v6.hpp>
 
@@ -14,6 +15,7 @@ namespace {
 constexpr std::uint8_t socksVersion = 5;
 constexpr std::uint8_t noAuthentication = 0;
 constexpr std::uint8_t commandConnect = 1;
+constexpr std::uint8_t commandUdpAssociate = 3;
 constexpr std::uint8_t replyGeneralFailure = 1;
 constexpr std::uint8_t replyHostUnreachable = 4;
 constexpr std::uint8_t replyCommandNotSupported = 7;
@@ -84,6 +86,72 @@ bool hasCleanLines(std::string_view head)
     return true;
 }
 
+/** An address field (ATYP, address, port) at `at`, and where it ends. */
+struct SocksAddress
+{
+    Progress progress = Progress::NeedMore;
+    wire::Target target;
+    std::size_t end = 0;
+};
+
+SocksAddress readSocksAddress(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    if (bytes.size() < at + 2)
+        return {};
+    std::size_t addressLength = 0;
+    std::size_t addressAt = at + 1;
+    switch (bytes[at]) {
+    case 1: addressLength = 4; break;
+    case 4: addressLength = 16; break;
+    case 3:
+        addressLength = bytes[at + 1];
+        addressAt = at + 2;
+        break;
+    default: return {Progress::Refused, {}, 0};
+    }
+    const std::size_t end = addressAt + addressLength + 2;
+    if (bytes.size() < end)
+        return {};
+    const auto address = bytes.subspan(addressAt, addressLength);
+    std::string host;
+    if (bytes[at] == 1) {
+        asio::ip::address_v4::bytes_type raw;
+        std::copy(address.begin(), address.end(), raw.begin());
+        host = asio::ip::address_v4(raw).to_string();
+    } else if (bytes[at] == 4) {
+        asio::ip::address_v6::bytes_type raw;
+        std::copy(address.begin(), address.end(), raw.begin());
+        host = asio::ip::address_v6(raw).to_string();
+    } else {
+        host.assign(reinterpret_cast<const char *>(address.data()), address.size());
+    }
+    const std::uint16_t port = std::uint16_t(bytes[end - 2] << 8 | bytes[end - 1]);
+    return {Progress::Done, {std::move(host), port}, end};
+}
+
+/** Appends ATYP, the address and the port: an IP address as such, anything else as a name. */
+void appendSocksAddress(std::string &out, const wire::Target &target)
+{
+    asio::error_code notAnAddress;
+    const auto address = asio::ip::make_address(target.host, notAnAddress);
+    if (notAnAddress) {
+        const std::size_t length = std::min<std::size_t>(target.host.size(), 255);
+        out += char(3);
+        out += char(length);
+        out.append(target.host, 0, length);
+    } else if (address.is_v4()) {
+        const auto raw = address.to_v4().to_bytes();
+        out += char(1);
+        out.append(raw.begin(), raw.end());
+    } else {
+        const auto raw = address.to_v6().to_bytes();
+        out += char(4);
+        out.append(raw.begin(), raw.end());
+    }
+    out += char(target.port >> 8);
+    out += char(target.port & 0xff);
+}
+
 HttpRequest refused()
 {
     HttpRequest request;
@@ -119,48 +187,44 @@ SocksRequest readSocksRequest(std::span<const std::uint8_t> bytes)
         return request;
     if (bytes[0] != socksVersion || bytes[2] != 0)
         return refuse(replyGeneralFailure);
-    if (bytes[1] != commandConnect)
+    if (bytes[1] != commandConnect && bytes[1] != commandUdpAssociate)
         return refuse(replyCommandNotSupported);
-    std::size_t addressLength = 0;
-    std::size_t addressAt = 4;
-    switch (bytes[3]) {
-    case 1: addressLength = 4; break;
-    case 4: addressLength = 16; break;
-    case 3:
-        addressLength = bytes[4];
-        addressAt = 5;
-        break;
-    default: return refuse(replyAddressNotSupported);
-    }
-    const std::size_t length = addressAt + addressLength + 2;
-    if (bytes.size() < length)
-        return request;
-    const auto address = bytes.subspan(addressAt, addressLength);
-    std::string host;
-    if (bytes[3] == 1) {
-        asio::ip::address_v4::bytes_type raw;
-        std::copy(address.begin(), address.end(), raw.begin());
-        host = asio::ip::address_v4(raw).to_string();
-    } else if (bytes[3] == 4) {
-        asio::ip::address_v6::bytes_type raw;
-        std::copy(address.begin(), address.end(), raw.begin());
-        host = asio::ip::address_v6(raw).to_string();
-    } else {
-        host.assign(reinterpret_cast<const char *>(address.data()), address.size());
-    }
-    const std::uint16_t port = std::uint16_t(bytes[length - 2] << 8 | bytes[length - 1]);
-    if (port == 0 || !wire::isTargetHost(host))
+    const SocksAddress address = readSocksAddress(bytes, 3);
+    if (address.progress != Progress::Done)
+        return address.progress == Progress::Refused ? refuse(replyAddressNotSupported) : request;
+    request.associate = bytes[1] == commandUdpAssociate;
+    // An association's address may be all zeros: the client does not know its own yet.
+    if ((address.target.port == 0 && !request.associate) || !wire::isTargetHost(address.target.host))
         return refuse(replyHostUnreachable);
     request.progress = Progress::Done;
-    request.consumed = length;
-    request.target = {std::move(host), port};
+    request.consumed = address.end;
+    request.target = address.target;
     return request;
 }
 
-std::string socksReply(std::uint8_t code)
+std::string socksReply(std::uint8_t code, const wire::Target &bound)
 {
-    // The bound address is not meaningful through a tunnel: 0.0.0.0:0.
-    return std::string{char(socksVersion), char(code), 0, 1, 0, 0, 0, 0, 0, 0};
+    std::string reply{char(socksVersion), char(code), 0};
+    appendSocksAddress(reply, bound);
+    return reply;
+}
+
+std::optional<SocksDatagram> readSocksDatagram(std::span<const std::uint8_t> datagram)
+{
+    // RSV (2 bytes, zero), FRAG, then the address as in a request.
+    if (datagram.size() < 4 || datagram[0] != 0 || datagram[1] != 0 || datagram[2] != 0)
+        return std::nullopt;
+    const SocksAddress address = readSocksAddress(datagram, 3);
+    if (address.progress != Progress::Done || address.target.port == 0 || !wire::isTargetHost(address.target.host))
+        return std::nullopt;
+    return SocksDatagram{address.target, datagram.subspan(address.end)};
+}
+
+std::string socksDatagramHeader(const wire::Target &source)
+{
+    std::string header(3, char(0));
+    appendSocksAddress(header, source);
+    return header;
 }
 
 HttpRequest readHttpRequest(std::string_view bytes)

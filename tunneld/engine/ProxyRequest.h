@@ -3,6 +3,7 @@
 #include "Frame.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,17 +21,32 @@ struct SocksGreeting
 };
 SocksGreeting readSocksGreeting(std::span<const std::uint8_t> bytes);
 
-/** A SOCKS5 request; only CONNECT is served. A refused request carries the reply code. */
+/**
+ * A SOCKS5 request: CONNECT, or UDP ASSOCIATE, whose address is where the client will send its
+ * datagrams from (port 0: not known yet). A refused request carries the reply code.
+ */
 struct SocksRequest
 {
     Progress progress = Progress::NeedMore;
     std::size_t consumed = 0;
+    bool associate = false;
     wire::Target target;
     std::uint8_t replyCode = 0;
 };
 SocksRequest readSocksRequest(std::span<const std::uint8_t> bytes);
-/** The ten-byte SOCKS5 reply with `code` (0 = succeeded). */
-std::string socksReply(std::uint8_t code);
+/** The SOCKS5 reply with `code` (0 = succeeded) and the bound address (an IP address; none: 0.0.0.0:0). */
+std::string socksReply(std::uint8_t code, const wire::Target &bound = {"0.0.0.0", 0});
+
+/** A datagram a SOCKS5 client sends to its UDP relay: the header's destination, then the bytes. */
+struct SocksDatagram
+{
+    wire::Target destination;
+    std::span<const std::uint8_t> bytes;
+};
+/** None for a malformed header, a fragment (FRAG ≠ 0, not served), port 0 or a host the relay could not take. */
+std::optional<SocksDatagram> readSocksDatagram(std::span<const std::uint8_t> datagram);
+/** The header of a datagram from `source` (an address literal from the relay) to the SOCKS5 client. */
+std::string socksDatagramHeader(const wire::Target &source);
 
 /** The longest request head the HTTP proxy reads. */
 constexpr std::size_t maxHttpHead = 16 * 1024;

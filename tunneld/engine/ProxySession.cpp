@@ -1,6 +1,7 @@
 #include "ProxySession.h"
 
 #include "ProxyRequest.h"
+#include "SocksUdpRelay.h"
 #include "TunnelClient.h"
 
 namespace {
@@ -113,9 +114,25 @@ void ProxySession::consume()
         read();
     } else if (request.progress == proxy::Progress::Refused) {
         replyAndClose(proxy::socksReply(request.replyCode));
+    } else if (request.associate) {
+        associate(request.target.port);
     } else {
         open(request.target, proxy::socksReply(0), std::string(bytes.begin() + request.consumed, bytes.end()));
     }
+}
+
+void ProxySession::associate(std::uint16_t clientPort)
+{
+    m_phase = Phase::Opening;
+    m_tunnel->withLink([self = shared_from_this(), clientPort](std::shared_ptr<wire::MuxLink> link) {
+        if (!link || !self->m_socket.is_open()) {
+            self->replyAndClose(proxy::socksReply(std::uint8_t(wire::OpenFailure::General)));
+            return;
+        }
+        self->m_timer.cancel();
+        --g_pendingSessions;
+        SocksUdpRelay::begin(link, std::move(self->m_socket), clientPort);
+    });
 }
 
 void ProxySession::open(wire::Target target, std::string successReply, std::string toRemote)

@@ -10,7 +10,8 @@ class TunnelClient;
 /**
  * @brief One local application's connection to a proxy, until its request has been read and a
  * stream to the target opened: reads the SOCKS5 or HTTP request (bounded size, bounded time),
- * asks the tunnel for a stream and hands the socket over to it.
+ * asks the tunnel for a stream and hands the socket over to it (or, for a SOCKS5 UDP
+ * ASSOCIATE, to a `SocksUdpRelay`).
  */
 class ProxySession : public std::enable_shared_from_this<ProxySession>
 {
@@ -27,6 +28,7 @@ private:
     void read();
     void consume();
     void open(wire::Target target, std::string successReply, std::string toRemote);
+    void associate(std::uint16_t clientPort);
     void replyAndClose(std::string reply);
     void close();
 
