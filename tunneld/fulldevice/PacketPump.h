@@ -34,6 +34,8 @@ public:
 
 private:
     void run();
+    /** Reads one packet from the device and carries out what the translator makes of it; false when there was none. */
+    bool pumpOne();
 
     int m_device;
     int m_wake; ///< an eventfd that ends the thread's wait
