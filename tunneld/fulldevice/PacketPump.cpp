@@ -19,8 +19,8 @@ constexpr int packetsPerWake = 64;
 
 } // namespace
 
-PacketPump::PacketPump(int device, std::uint16_t listenerPort4, std::uint16_t listenerPort6, Query onQuery)
-    : m_device(device), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_onQuery(std::move(onQuery)), m_translator(listenerPort4, listenerPort6)
+PacketPump::PacketPump(int device, std::uint16_t listenerPort4, std::uint16_t listenerPort6, DatagramTaken onDatagram)
+    : m_device(device), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_onDatagram(std::move(onDatagram)), m_translator(listenerPort4, listenerPort6)
     , m_thread([this] { run(); })
 {
     // A read after a wake-up that found nothing must not block the thread past its stop.
@@ -88,7 +88,7 @@ bool PacketPump::pumpOne()
     lock.unlock();
     if (verdict.action == capture::Verdict::Action::Write)
         write({m_packet.data(), verdict.length});
-    else if (verdict.action == capture::Verdict::Action::Dns)
-        m_onQuery(verdict.query.client, verdict.query.server, {verdict.query.payload.begin(), verdict.query.payload.end()});
+    else if (verdict.action == capture::Verdict::Action::Datagram)
+        m_onDatagram(verdict.datagram.client, verdict.datagram.server, {verdict.datagram.payload.begin(), verdict.datagram.payload.end()});
     return true;
 }
