@@ -6,8 +6,6 @@ namespace capture {
 
 namespace {
 
-constexpr std::uint16_t dnsPort = 53;
-
 Verdict write(std::size_t length)
 {
     return length == 0 ? Verdict{} : Verdict{Verdict::Action::Write, length, {}};
@@ -72,13 +70,11 @@ Verdict PacketTranslator::fromListener(std::span<std::uint8_t> buffer, const Pac
 
 Verdict PacketTranslator::fromUdp(std::span<std::uint8_t> buffer, const Packet &packet)
 {
-    if (packet.destination.port == dnsPort)
-        return {Verdict::Action::Dns, 0,
-                {packet.source, packet.destination, buffer.subspan(packet.payloadOffset, packet.payloadSize())}};
-    // No ICMP error answers a datagram sent to a group or from an address that cannot be answered.
+    // A datagram to a group goes nowhere: the tunnel carries datagrams to one host. No ICMP
+    // error answers one sent to a group or from an address that cannot be answered.
     if (packet.destination.address.isGroup() || packet.source.address.isGroup())
         return {};
-    return write(buildPortUnreachable(buffer, packet));
+    return {Verdict::Action::Datagram, 0, {packet.source, packet.destination, buffer.subspan(packet.payloadOffset, packet.payloadSize())}};
 }
 
 std::optional<Endpoint> PacketTranslator::destinationOf(std::uint16_t fakePort, Family family) const

@@ -17,12 +17,12 @@ struct Verdict
     enum class Action {
         Drop,  ///< nothing to write
         Write, ///< write the first `length` bytes of the buffer back into the TUN device
-        Dns,   ///< answer `query` through the tunnel, then write what buildDnsAnswer makes of it
+        Datagram, ///< carry `datagram` through the tunnel; write what buildReply makes of each reply
     };
 
     Action action = Action::Drop;
     std::size_t length = 0;
-    DnsQuery query;
+    Datagram datagram;
 };
 
 /**
@@ -33,8 +33,8 @@ struct Verdict
  * A SYN beyond the table's cap, or a segment of a flow it does not know (one that expired, or
  * from before the service started), is answered with a reset: the application fails at once
  * instead of retrying for minutes. A segment from the listener to a fake port that has no flow
- * is dropped. Port-53 UDP goes to the service; other UDP is answered with ICMP port unreachable;
- * everything else is dropped.
+ * is dropped. UDP to one host goes to the service, which carries it or answers with ICMP port
+ * unreachable (`buildPortUnreachable`); everything else is dropped.
  */
 class PacketTranslator
 {

@@ -138,24 +138,36 @@ std::size_t buildPortUnreachable(std::span<std::uint8_t> buffer, const Packet &p
     return headerSize + message.size();
 }
 
-std::size_t buildDnsAnswer(std::span<std::uint8_t> buffer, const DnsQuery &query, std::span<const std::uint8_t> answer)
+std::size_t buildDatagram(std::span<std::uint8_t> buffer, const Endpoint &source, const Endpoint &destination,
+                          std::span<const std::uint8_t> payload)
 {
-    const Family family = query.server.address.family;
-    if (query.client.address.family != family || !fits(buffer, family, udpHeaderSize + answer.size()))
+    const Family family = source.address.family;
+    if (destination.address.family != family || !fits(buffer, family, udpHeaderSize + payload.size()))
         return 0;
     const std::size_t headerSize = ipHeaderSize(family);
-    if (!answer.empty())
-        std::memmove(buffer.data() + headerSize + udpHeaderSize, answer.data(), answer.size());
+    if (!payload.empty())
+        std::memmove(buffer.data() + headerSize + udpHeaderSize, payload.data(), payload.size());
 
-    writeIpHeader(buffer.data(), query.server.address, query.client.address, protocolUdp,
-                  udpHeaderSize + answer.size());
-    const std::span<std::uint8_t> datagram = buffer.subspan(headerSize, udpHeaderSize + answer.size());
-    writeBigEndian16(&datagram[0], query.server.port);
-    writeBigEndian16(&datagram[2], query.client.port);
+    writeIpHeader(buffer.data(), source.address, destination.address, protocolUdp, udpHeaderSize + payload.size());
+    const std::span<std::uint8_t> datagram = buffer.subspan(headerSize, udpHeaderSize + payload.size());
+    writeBigEndian16(&datagram[0], source.port);
+    writeBigEndian16(&datagram[2], destination.port);
     writeBigEndian16(&datagram[4], std::uint16_t(datagram.size()));
     writeBigEndian16(&datagram[6], 0);
-    writeChecksum(datagram, 6, query.server.address, query.client.address, protocolUdp);
+    writeChecksum(datagram, 6, source.address, destination.address, protocolUdp);
     return headerSize + datagram.size();
+}
+
+std::size_t buildReply(std::span<std::uint8_t> buffer, const Datagram &datagram, std::span<const std::uint8_t> answer)
+{
+    return buildDatagram(buffer, datagram.server, datagram.client, answer);
+}
+
+std::size_t buildPortUnreachable(std::span<std::uint8_t> buffer, const Datagram &datagram)
+{
+    const std::size_t length = buildDatagram(buffer, datagram.client, datagram.server, datagram.payload);
+    const auto packet = length == 0 ? std::nullopt : parsePacket(buffer.first(length));
+    return packet ? buildPortUnreachable(buffer, *packet) : 0;
 }
 
 } // namespace capture

@@ -13,8 +13,8 @@
  */
 namespace capture {
 
-/** A DNS query taken off the TUN device: the service answers it through the tunnel. */
-struct DnsQuery
+/** A UDP datagram taken off the TUN device, from an application (`client`) to `server`: the service carries it through the tunnel. */
+struct Datagram
 {
     Endpoint client;
     Endpoint server;
@@ -35,7 +35,14 @@ std::size_t buildReset(std::span<std::uint8_t> buffer, const Packet &packet);
  */
 std::size_t buildPortUnreachable(std::span<std::uint8_t> buffer, const Packet &packet);
 
-/** The UDP datagram that carries `answer` from the query's server to its client. `answer` may lie in `buffer`. */
-std::size_t buildDnsAnswer(std::span<std::uint8_t> buffer, const DnsQuery &query, std::span<const std::uint8_t> answer);
+/** The UDP datagram from `source` to `destination` that carries `payload`, which may lie in `buffer`. */
+std::size_t buildDatagram(std::span<std::uint8_t> buffer, const Endpoint &source, const Endpoint &destination,
+                          std::span<const std::uint8_t> payload);
+
+/** The UDP datagram that carries `answer` from the datagram's server back to its client. `answer` may lie in `buffer`. */
+std::size_t buildReply(std::span<std::uint8_t> buffer, const Datagram &datagram, std::span<const std::uint8_t> answer);
+
+/** What `buildPortUnreachable` makes of `datagram`, known only by its endpoints and payload. */
+std::size_t buildPortUnreachable(std::span<std::uint8_t> buffer, const Datagram &datagram);
 
 } // namespace capture

@@ -51,10 +51,10 @@ struct RelaySettings
     std::size_t maxSessionsPerDevice = 8;
     /**
      * Open links of one session, and of all a device's sessions; one more is refused (Busy).
-     * A client holds one link at a time: the margin covers links its network dropped that
-     * the relay has not yet noticed.
+     * A client holds one link, and up to six while its streams need more than one link's
+     * cap: the margin covers links its network dropped that the relay has not yet noticed.
      */
-    std::size_t maxLinksPerSession = 4;
+    std::size_t maxLinksPerSession = 8;
     std::size_t maxLinksPerDevice = 16;
     std::chrono::milliseconds connectTimeLimit{10000};
     /** Clients may open datagram associations (UDP); without, the relay's feature answer says it carries none. */

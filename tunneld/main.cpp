@@ -6,6 +6,7 @@
 #include "TerminationSignals.h"
 #include "TunnelService.h"
 #include "BrokenPipes.h"
+#include "DescriptorLimit.h"
 #include "LogCategories.h"
 #include "DesktopBackends.h"
 #include "LinkLogToQt.h"
@@ -19,6 +20,8 @@
 int main(int argc, char **argv)
 {
     ignoreBrokenPipes(); // a proxied application that goes away must not end the service
+    // A descriptor per proxied or captured connection: the capture alone holds up to 65,000.
+    raiseDescriptorLimit(128 * 1024);
     logLinksToQt();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-tunneld"));

@@ -47,6 +47,8 @@ constexpr std::size_t maxPayload = 60 * 1024;
 constexpr std::uint8_t protocolVersion = 1;
 /** Bytes a stream may send before the receiver grants more; bounds every per-stream buffer. */
 constexpr std::uint32_t streamWindow = 512 * 1024;
+/** Streams one link carries at once, those whose targets are still being connected included. */
+constexpr std::size_t maxStreamsPerLink = 1024;
 
 /** Why a relay turned a client away (Welcome and GoAway). */
 enum class Refusal : std::uint8_t {

@@ -19,8 +19,6 @@ constexpr std::size_t outputHighWater = 1024 * 1024;
  * a read's worth: the backlog and the write under way.
  */
 constexpr std::size_t readPauseMark = 2 * outputHighWater;
-/** Streams one link carries at once, those still connecting included. */
-constexpr std::size_t maxStreams = 1024;
 constexpr int silentTicksLimit = 3;
 
 std::string describe(const asio::error_code &error)
@@ -309,8 +307,8 @@ const char *MuxLink::dispatch(const Frame &frame)
         if (!target) {
             logDebug("Link with ", m_peer, ": stream ", frame.stream, " refused: its target is malformed");
             sendRefused(frame.stream, OpenFailure::AddressNotSupported);
-        } else if (m_streams.size() + m_connecting.size() >= maxStreams) {
-            logDebug("Link with ", m_peer, ": stream ", frame.stream, " refused: the link carries its most streams, ", maxStreams);
+        } else if (m_streams.size() + m_connecting.size() >= maxStreamsPerLink) {
+            logDebug("Link with ", m_peer, ": stream ", frame.stream, " refused: the link carries its most streams, ", maxStreamsPerLink);
             sendRefused(frame.stream, OpenFailure::General);
         } else {
             m_connecting.insert(frame.stream);

@@ -2,8 +2,9 @@
 // bench's own (root), with the real tunnel service, network helper and relay (tests/e2e's rig):
 //   - one large download captured from the TUN device against the same download through the
 //     SOCKS5 proxy, in interleaved rounds, medians (goal: captured ≥ 0.9× SOCKS5);
-//   - memory per idle connection in the tunnel service, captured against SOCKS5, each on a
-//     freshly started service;
+//   - idle connections held at once (goal: 5,000 captured, past one link's stream cap) and the
+//     tunnel service's memory per idle connection, captured against SOCKS5, each on a freshly
+//     started service;
 //   - a DNS query through the tunnel against the direct one and one round trip of the tunnel
 //     (goal: median ≤ direct + round trip + 2 ms).
 //   bench_full_device [bytes] [rounds] [idle connections]
@@ -296,10 +297,14 @@ int run(qint64 bytes, int rounds, int connections)
     std::printf("full-device mode, one tunnel: %lld bytes per download, %d rounds, %d idle connections\n", bytes, rounds, connections);
     std::printf("  download Gbit/s (median): captured %.2f, socks5 %.2f\n", median(captured), median(socks));
     std::printf("  DNS query µs (median of %d): direct %.0f, through the tunnel %.0f; tunnel round trip %.0f\n", queries, directDns, capturedDns, roundTrip);
-    std::printf("  tunnel service KiB per idle connection: captured %.1f, socks5 %.1f\n", capturedKib, socksKib);
+    std::printf("  tunnel service KiB per idle connection, %d held at once: captured %.1f, socks5 %.1f\n", connections, capturedKib, socksKib);
     goal("captured download / socks5", median(captured) / median(socks), false, 0.9);
     goal("DNS through the tunnel, ms", capturedDns / 1000, true, (directDns + roundTrip) / 1000 + 2);
-    return capturedKib < 0 || socksKib < 0 ? 1 : 0;
+    if (capturedKib < 0 || socksKib < 0) {
+        std::fprintf(stderr, "not every idle connection was held (%s)\n", capturedKib < 0 ? "captured" : "socks5");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -314,9 +319,9 @@ int main(int argc, char **argv)
     }
     const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1LL << 30;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    const int connections = argc > 3 ? std::atoi(argv[3]) : 1000;
-    if (bytes <= 0 || rounds < 1 || rounds > 20 || connections < 1 || connections > 1000) {
-        std::fputs("usage: bench_full_device [bytes] [rounds 1-20] [idle connections 1-1000]\n", stderr);
+    const int connections = argc > 3 ? std::atoi(argv[3]) : 5000;
+    if (bytes <= 0 || rounds < 1 || rounds > 20 || connections < 1 || connections > 5000) {
+        std::fputs("usage: bench_full_device [bytes] [rounds 1-20] [idle connections 1-5000]\n", stderr);
         return 2;
     }
     // Both ends of every idle connection are held here, and the service holds two per connection.

@@ -71,6 +71,8 @@ LoopbackForwarder::LoopbackForwarder(QObject *parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *inbound = m_server.nextPendingConnection()) {
             ++m_connections;
+            ++m_openConnections;
+            connect(inbound, &QObject::destroyed, this, [this] { --m_openConnections; });
             auto *outbound = new QTcpSocket(inbound);
             outbound->connectToHost(QHostAddress::LocalHost, m_targetPort);
             m_sockets << inbound << outbound;

@@ -56,7 +56,9 @@ public:
     explicit LoopbackForwarder(QObject *parent = nullptr);
     bool listen(quint16 targetPort);
     quint16 port() const { return m_server.serverPort(); }
+    /** Connections it took, and of them those still open. */
     int connections() const { return m_connections; }
+    int openConnections() const { return m_openConnections; }
     /** Drops every connection it carries, as a broken network would. */
     void cutAll();
 
@@ -64,6 +66,7 @@ private:
     QTcpServer m_server;
     quint16 m_targetPort = 0;
     int m_connections = 0;
+    int m_openConnections = 0;
     QList<QPointer<QTcpSocket>> m_sockets;
 };
 

@@ -3,6 +3,7 @@
 #include "support/Await.h"
 
 #include "Delays.h"
+#include "DescriptorLimit.h"
 #include "TunnelConfig.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
@@ -14,6 +15,7 @@
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -89,6 +91,15 @@ long residentKiB(qint64 pid)
     return -1;
 }
 
+/** A connection to the SOCKS5 proxy that has sent `request` (or will, once connected). */
+std::unique_ptr<QTcpSocket> socksConnection(const QByteArray &request)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, socksPort);
+    socket->write(request);
+    return socket;
+}
+
 bool acceptsConnections(const QHostAddress &address, quint16 port)
 {
     QTcpSocket socket;
@@ -138,6 +149,24 @@ private:
                                             QStringLiteral("listening on"));
         m_relayPort = quint16(m_relay.readyValue().toUInt());
         return error;
+    }
+
+    /** Starts `relay` reached through `network`, which stands in for the network and counts the tunnel's links. */
+    QString startRelayBehind(LoopbackForwarder &network, ChildProcess &relay, const QStringList &options = {}) const
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return QStringLiteral("no free port for the relay");
+        const quint16 relayPort = probe.serverPort();
+        probe.close();
+        if (!network.listen(relayPort))
+            return QStringLiteral("the forwarder cannot listen");
+        return relay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                           QStringList{"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                       m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--port", QString::number(relayPort),
+                                       "--public-port", QString::number(network.port())}
+                               + options,
+                           QStringLiteral("listening on"));
     }
 
     QString configFor(quint16 relayPort, const QString &deviceId = device, const TunnelConfig::Keys &keys = sandboxKeys) const
@@ -248,6 +277,50 @@ private Q_SLOTS:
             QCOMPARE(process->exitCode(), 0);
             QCOMPARE(process->readAllStandardOutput().toLongLong(), m_web.body().size());
         }
+    }
+
+    void connectionsPastOneLinksCapTakeFurtherLinks()
+    {
+        ChildProcess relay;
+        LoopbackForwarder network;
+        const QString error = startRelayBehind(network, relay);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(startAndSettle(configFor(network.port())).status, VpnStatus::Connected);
+        // More connections than one link carries, opened in bursts as applications do.
+        constexpr int connections = 1300;
+        constexpr int burst = 100;
+        QTcpServer target;
+        std::vector<std::unique_ptr<QTcpSocket>> targetSides;
+        connect(&target, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = target.nextPendingConnection())
+                targetSides.emplace_back(socket);
+        });
+        target.setListenBacklogSize(burst); // the relay connects a burst at once
+        QVERIFY(target.listen(QHostAddress::LocalHost));
+        raiseDescriptorLimit(8192);
+
+        const QByteArray request = QByteArray::fromHex("050100 050100017f000001") + portBytes(target.serverPort());
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int first = 0; first < connections; first += burst) {
+            for (int i = 0; i < burst; ++i)
+                held.push_back(socksConnection(request));
+            const auto answered = [&] {
+                return std::all_of(held.begin() + first, held.end(), [](const auto &socket) { return socket->bytesAvailable() >= 12; });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(answered(), 10000);
+        }
+        for (const auto &socket : held)
+            QCOMPARE(socket->read(6).toHex(), QByteArray("050005000001")); // no auth; succeeded, IPv4
+        QTRY_COMPARE_WITH_TIMEOUT(int(targetSides.size()), connections, 5000);
+        QCOMPARE(network.connections(), 2);
+
+        // Once they are gone, the next connection finds room to spare and the idle link goes.
+        held.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(targetSides.begin(), targetSides.end(), [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; }), 10000);
+        QTest::qWait(200); // the service hears the streams' ends
+        const auto next = socksConnection(request);
+        QTRY_COMPARE_WITH_TIMEOUT(next->bytesAvailable(), 12, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(network.openConnections(), 1, 5000);
     }
 
     void aReaderThatFallsBehindGetsEveryByte()
@@ -686,17 +759,7 @@ private Q_SLOTS:
         // after the cut the configuration's signature is stale, so only the session can resume.
         ChildProcess strictRelay;
         LoopbackForwarder network;
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 relayPort = probe.serverPort();
-        probe.close();
-        QVERIFY(network.listen(relayPort));
-        const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                                {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                 m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--port",
-                                                 QString::number(relayPort), "--public-port", QString::number(network.port()),
-                                                 "--max-clock-skew-s", "1"},
-                                                QStringLiteral("listening on"));
+        const QString error = startRelayBehind(network, strictRelay, {"--max-clock-skew-s", "1"});
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         QCOMPARE(startAndSettle(configFor(network.port())).status, VpnStatus::Connected);

@@ -99,15 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (written && written->protocol == protocolTcp && heldBefore && !checksumsHold(buffer, *written))
             __builtin_trap();
 
-        if (verdict.action == Verdict::Action::Dns) {
-            const DnsQuery query = verdict.query;
-            const std::uint8_t *payload = query.payload.data();
-            if (payload < buffer.data() || payload + query.payload.size() > buffer.data() + length)
+        if (verdict.action == Verdict::Action::Datagram) {
+            const Datagram datagram = verdict.datagram;
+            const std::uint8_t *payload = datagram.payload.data();
+            if (payload < buffer.data() || payload + datagram.payload.size() > buffer.data() + length)
                 __builtin_trap();
-            const std::size_t answered = buildDnsAnswer(buffer, query, query.payload);
-            const std::optional<Packet> answer = parsePacket(std::span(buffer).first(answered));
-            if (answered == 0 || !answer || answer->source != query.server || answer->destination != query.client
-                || !checksumsHold(buffer, *answer))
+            // The service answers it, or refuses it with an error from its server.
+            const bool refused = control & 0x04;
+            const std::size_t built = refused ? buildPortUnreachable(buffer, datagram) : buildReply(buffer, datagram, datagram.payload);
+            const std::optional<Packet> answer = parsePacket(std::span(buffer).first(built));
+            const bool answerParses = answer && answer->protocol == protocolUdp && answer->source == datagram.server
+                                      && answer->destination == datagram.client && checksumsHold(buffer, *answer);
+            if (built == 0 || (!refused && !answerParses))
                 __builtin_trap();
         }
 

@@ -286,7 +286,8 @@ int ownCaptureDevice()
 
 /**
  * Does what the tunnel service does with each packet the kernel writes into the TUN device
- * (answering each DNS query with its own bytes) until `done` says so; false after 5 s without.
+ * (answering each DNS query with its own bytes, refusing every other datagram) until `done` says
+ * so; false after 5 s without.
  */
 bool pumpUntil(int tun, PacketTranslator &translator, const std::function<bool()> &done)
 {
@@ -303,9 +304,11 @@ bool pumpUntil(int tun, PacketTranslator &translator, const std::function<bool()
             continue;
         const Verdict verdict = translator.handle(buffer, std::size_t(read), Clock::now());
         std::size_t length = verdict.length;
-        if (verdict.action == Verdict::Action::Dns) {
-            const std::vector<std::uint8_t> answer(verdict.query.payload.begin(), verdict.query.payload.end());
-            length = buildDnsAnswer(buffer, verdict.query, answer);
+        if (verdict.action == Verdict::Action::Datagram && verdict.datagram.server.port == 53) {
+            const std::vector<std::uint8_t> answer(verdict.datagram.payload.begin(), verdict.datagram.payload.end());
+            length = buildReply(buffer, verdict.datagram, answer);
+        } else if (verdict.action == Verdict::Action::Datagram) {
+            length = buildPortUnreachable(buffer, verdict.datagram);
         }
         if (length > 0 && write(tun, buffer.data(), length) != ssize_t(length))
             return false;
@@ -391,17 +394,17 @@ private Q_SLOTS:
         Capture capture;
 
         QVERIFY(capture.handle(packet).isEmpty());
-        QCOMPARE(capture.verdict.action, Verdict::Action::Dns);
-        QCOMPARE(capture.verdict.query.client, query.source);
-        QCOMPARE(capture.verdict.query.server, query.destination);
-        QCOMPARE(bytesOf(capture.verdict.query.payload), packet.mid(qsizetype(query.payloadOffset)));
+        QCOMPARE(capture.verdict.action, Verdict::Action::Datagram);
+        QCOMPARE(capture.verdict.datagram.client, query.source);
+        QCOMPARE(capture.verdict.datagram.server, query.destination);
+        QCOMPARE(bytesOf(capture.verdict.datagram.payload), packet.mid(qsizetype(query.payloadOffset)));
 
         std::vector<std::uint8_t> ownAnswer(std::max(answerSize, 0));
         for (std::size_t i = 0; i < ownAnswer.size(); ++i)
             ownAnswer[i] = std::uint8_t(i * 7);
-        const std::span<const std::uint8_t> answer = answerSize < 0 ? capture.verdict.query.payload : ownAnswer;
+        const std::span<const std::uint8_t> answer = answerSize < 0 ? capture.verdict.datagram.payload : ownAnswer;
         const QByteArray expectedPayload = bytesOf(answer);
-        const std::size_t length = buildDnsAnswer(capture.buffer, capture.verdict.query, answer);
+        const std::size_t length = buildReply(capture.buffer, capture.verdict.datagram, answer);
         QCOMPARE(length != 0, fits);
         if (!fits)
             return;
@@ -518,46 +521,52 @@ private Q_SLOTS:
         QFETCH(QByteArray, packet);
         Capture capture;
         capture.handle(packet);
-        const DnsQuery query = capture.verdict.query;
+        const Datagram query = capture.verdict.datagram;
         // The last two bytes bring the sum of all but the checksum to 0xffff, whose complement is 0.
         QByteArray answer = QByteArray("answer") + QByteArray(2, 0);
         const QByteArray header = be16(query.server.port) + be16(query.client.port) + be16(quint16(8 + answer.size()));
         const QByteArray addresses = bytesOf(query.server.address) + bytesOf(query.client.address);
         answer.replace(answer.size() - 2, 2, be16(transportChecksum(addresses, protocolUdp, header + be16(0) + answer)));
 
-        const std::size_t length = buildDnsAnswer(capture.buffer, query, spanOf(answer));
+        const std::size_t length = buildReply(capture.buffer, query, spanOf(answer));
         const QByteArray built = bytesOf(std::span(capture.buffer).first(length));
         QCOMPARE(built.mid(built.size() - answer.size() - 2, 2), be16(0xffff));
         QVERIFY(checksumsHold(built));
     }
 
-    void otherDatagramsAreRefusedWithIcmp_data()
+    void datagramsTheTunnelRefusesGetPortUnreachable_data()
     {
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<int>("quoted");
-        QTest::addRow("IPv4 datagram from the kernel") << kernelUdp4 << 28;
-        QTest::addRow("IPv4 datagram with options")
-            << udpPacket(tun4, 5000, Address::v4({192, 0, 2, 7}), 9, "x", QByteArray(8, 1)) << 36;
-        QTest::addRow("IPv6 datagram") << udpPacket(tun6, 5000, server6, 9, "hello") << 53;
-        QTest::addRow("IPv6 datagram beyond the minimum MTU") << udpPacket(tun6, 5000, server6, 9, QByteArray(3000, 'd')) << 1232;
+        QTest::addRow("IPv4 datagram from the kernel") << kernelUdp4 << 8;
+        QTest::addRow("IPv4 datagram with options") << udpPacket(tun4, 5000, Address::v4({192, 0, 2, 7}), 9, "x", QByteArray(8, 1)) << 8;
+        QTest::addRow("IPv6 datagram") << udpPacket(tun6, 5000, server6, 9, "hello") << 13;
+        QTest::addRow("IPv6 datagram beyond the minimum MTU") << udpPacket(tun6, 5000, server6, 9, QByteArray(3000, 'd')) << 1192;
     }
 
-    void otherDatagramsAreRefusedWithIcmp()
+    void datagramsTheTunnelRefusesGetPortUnreachable()
     {
+        // The service knows a refused datagram only by its endpoints and payload: the error
+        // quotes it rebuilt, as the application sent it.
         QFETCH(QByteArray, packet);
         QFETCH(int, quoted);
         const Packet datagram = parse(packet).value();
         const bool v4 = datagram.family == Family::V4;
         const int header = v4 ? 20 : 40;
         Capture capture;
+        QVERIFY(capture.handle(packet).isEmpty());
+        QCOMPARE(capture.verdict.action, Verdict::Action::Datagram);
 
-        const QByteArray error = capture.handle(packet);
-        QCOMPARE(error.size(), header + 8 + quoted);
+        const std::size_t length = buildPortUnreachable(capture.buffer, capture.verdict.datagram);
+        const QByteArray error = bytesOf(std::span(capture.buffer).first(length));
+        QCOMPARE(error.size(), header + 8 + header + quoted);
         QCOMPARE(quint8(error[v4 ? 9 : 6]), v4 ? protocolIcmp : protocolIcmp6);
         QCOMPARE(error.mid(v4 ? 12 : 8, v4 ? 8 : 32), bytesOf(datagram.destination.address) + bytesOf(datagram.source.address));
         QCOMPARE(quint8(error[header]), v4 ? 3 : 1);     // destination unreachable
         QCOMPARE(quint8(error[header + 1]), v4 ? 3 : 4); // port unreachable
-        QCOMPARE(error.mid(header + 8), packet.left(quoted));
+        const QByteArray quote = error.mid(header + 8);
+        QCOMPARE(quote.mid(v4 ? 12 : 8, v4 ? 8 : 32), bytesOf(datagram.source.address) + bytesOf(datagram.destination.address));
+        QCOMPARE(quote.mid(header), packet.mid(qsizetype(datagram.payloadOffset) - 8, quoted));
         QVERIFY(checksumsHold(error));
     }
 

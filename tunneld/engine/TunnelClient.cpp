@@ -9,6 +9,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 /** Connections that may wait for a link being dialled. */
@@ -16,6 +20,25 @@ constexpr std::size_t maxWaiters = 256;
 /** A link that keeps dropping is given up after this many redials within `redialWindow`. */
 constexpr std::size_t maxRedials = 3;
 constexpr auto redialWindow = std::chrono::minutes(1);
+/** Links one tunnel holds at most: the relay allows a session a few more, for dropped ones. */
+constexpr std::size_t maxLinks = 6;
+/**
+ * Streams a link takes before a further one is used: below the relay's cap by the streams that
+ * this side closed and the relay may not have closed yet.
+ */
+constexpr std::size_t streamsPerLink = wire::maxStreamsPerLink - 64;
+/**
+ * Room left on all links below which one more is dialled: as many as may wait for it, so that
+ * a burst of new connections finds it up.
+ */
+constexpr std::size_t spareStreams = maxWaiters;
+/** After a further link failed (the relay busy, the network gone), the tunnel makes do this long. */
+constexpr auto extraLinkPause = std::chrono::seconds(10);
+
+std::size_t roomOn(const wire::MuxLink &link)
+{
+    return link.isOpen() ? streamsPerLink - std::min(link.streamCount(), streamsPerLink) : 0;
+}
 
 std::string refusalText(wire::Refusal why)
 {
@@ -115,11 +138,11 @@ void TunnelClient::connect()
                         });
 }
 
-void TunnelClient::dial()
+void TunnelClient::dial(bool extra)
 {
     auto attempt = std::make_shared<Dial>(m_io, m_tls);
     auto self = shared_from_this();
-    const auto giveUp = [this, self, attempt](const std::string &error) {
+    const auto giveUp = [this, self, attempt, extra](const std::string &error) {
         if (attempt->over)
             return;
         attempt->over = true;
@@ -128,11 +151,15 @@ void TunnelClient::dial()
         attempt->tls->lowest_layer().close(ignored);
         if (m_stopped)
             return;
+        if (extra) {
+            extraLinkFailed(error);
+            return;
+        }
         wire::logDebug("No link to the relay: ", error);
         fail(m_connected ? "Lost the connection to server " + serverName() : error);
     };
     const std::string unreachable = "Cannot reach server " + serverName();
-    wire::logDebug("Dialling the relay at ", serverName(), m_session.empty() ? " for a new session" : " to resume its session");
+    wire::logDebug("Dialling the relay at ", serverName(), m_session.empty() ? " for a new session" : extra ? " for one more link" : " to resume its session");
 
     attempt->timer.expires_after(m_settings.connectTimeLimit);
     attempt->timer.async_wait([giveUp, unreachable](const asio::error_code &error) {
@@ -140,14 +167,14 @@ void TunnelClient::dial()
             giveUp(unreachable + ": no answer in time");
     });
     attempt->resolver.async_resolve(m_settings.remoteHost, std::to_string(m_settings.remotePort),
-        [this, self, attempt, giveUp, unreachable](const asio::error_code &error, asio::ip::tcp::resolver::results_type endpoints) {
+        [this, self, attempt, giveUp, unreachable, extra](const asio::error_code &error, asio::ip::tcp::resolver::results_type endpoints) {
         if (attempt->over || m_stopped)
             return;
         if (error) {
             giveUp(unreachable + ": the name is unknown");
             return;
         }
-        asio::async_connect(attempt->tls->lowest_layer(), endpoints, [this, self, attempt, giveUp, unreachable](const asio::error_code &error, const asio::ip::tcp::endpoint &) {
+        asio::async_connect(attempt->tls->lowest_layer(), endpoints, [this, self, attempt, giveUp, unreachable, extra](const asio::error_code &error, const asio::ip::tcp::endpoint &) {
             if (attempt->over || m_stopped)
                 return;
             if (error) {
@@ -160,7 +187,7 @@ void TunnelClient::dial()
                 giveUp(unreachable + ": its name cannot be checked");
                 return;
             }
-            attempt->tls->async_handshake(asio::ssl::stream_base::client, [this, self, attempt, giveUp, unreachable](const asio::error_code &error) {
+            attempt->tls->async_handshake(asio::ssl::stream_base::client, [this, self, attempt, giveUp, unreachable, extra](const asio::error_code &error) {
                 if (attempt->over || m_stopped)
                     return;
                 if (error) {
@@ -169,14 +196,14 @@ void TunnelClient::dial()
                 }
                 wire::Hello hello = m_settings.credentials;
                 hello.session = m_session;
-                wire::writeFrame(*attempt->tls, wire::FrameType::Hello, wire::encode(hello), [this, self, attempt, giveUp, unreachable](const asio::error_code &error) {
+                wire::writeFrame(*attempt->tls, wire::FrameType::Hello, wire::encode(hello), [this, self, attempt, giveUp, unreachable, extra](const asio::error_code &error) {
                     if (attempt->over || m_stopped)
                         return;
                     if (error) {
                         giveUp(unreachable + ": the server closed the connection");
                         return;
                     }
-                    wire::readFrame(*attempt->tls, [this, self, attempt, giveUp, unreachable](const asio::error_code &error, wire::FrameType type, std::vector<std::uint8_t> payload) {
+                    wire::readFrame(*attempt->tls, [this, self, attempt, giveUp, unreachable, extra](const asio::error_code &error, wire::FrameType type, std::vector<std::uint8_t> payload) {
                         if (attempt->over || m_stopped)
                             return;
                         const auto welcome = error || type != wire::FrameType::Welcome ? std::nullopt : wire::decodeWelcome(payload);
@@ -185,13 +212,14 @@ void TunnelClient::dial()
                             return;
                         }
                         if (welcome->refusal != wire::Refusal::None || welcome->session.empty()) {
-                            m_connected = false; // a refusal is told as it is, even on a redial
+                            if (!extra)
+                                m_connected = false; // a refusal is told as it is, even on a redial
                             giveUp(refusalText(welcome->refusal));
                             return;
                         }
                         attempt->over = true;
                         attempt->timer.cancel();
-                        admitted(std::move(attempt->tls), welcome->session);
+                        admitted(std::move(attempt->tls), welcome->session, extra);
                     });
                 });
             });
@@ -199,10 +227,12 @@ void TunnelClient::dial()
     });
 }
 
-void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session)
+void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session, bool extra)
 {
-    wire::logDebug("The relay welcomed the device", m_session.empty() ? " into a new session" : " back into its session");
-    m_session = session;
+    wire::logDebug("The relay welcomed the device", m_session.empty() ? " into a new session" : extra ? " with one more link" : " back into its session");
+    if (!extra)
+        m_session = session;
+    m_extraDialing = m_extraDialing && !extra;
     std::weak_ptr<TunnelClient> weak = shared_from_this();
     wire::MuxLink::Callbacks callbacks;
     callbacks.onGoAway = [weak](wire::Refusal why) {
@@ -213,24 +243,38 @@ void TunnelClient::admitted(std::unique_ptr<wire::TlsSocket> tls, const std::str
         if (const auto self = weak.lock())
             self->linkLost();
     };
-    m_link = std::make_shared<wire::MuxLink>(std::move(tls), std::move(callbacks), m_settings.keepAlive, m_traffic);
-    m_link->start();
+    const auto link = std::make_shared<wire::MuxLink>(std::move(tls), std::move(callbacks), m_settings.keepAlive, m_traffic);
+    m_links.push_back(link);
+    link->start();
     if (!m_connected) {
         m_connected = true;
         m_report(TunnelState::Connected, {});
     }
-    releaseWaiters(m_link);
+    releaseWaiters(link);
+}
+
+void TunnelClient::extraLinkFailed(const std::string &error)
+{
+    wire::logDebug("No further link to the relay: ", error, "; the tunnel goes on with ", m_links.size());
+    m_extraDialing = false;
+    m_noExtraLinkUntil = std::chrono::steady_clock::now() + extraLinkPause;
+    // The waiting connections take what room is left, or fail.
+    auto waiters = std::exchange(m_waiters, {});
+    for (auto &use : waiters)
+        withLink(std::move(use));
 }
 
 void TunnelClient::linkLost()
 {
-    m_link.reset();
+    std::erase_if(m_links, [](const auto &link) { return !link->isOpen(); });
     if (m_stopped)
         return;
     if (!m_endedBecause.empty()) {
         fail(m_endedBecause);
         return;
     }
+    if (!m_links.empty())
+        return; // the others carry on; a new connection dials again if it needs the room
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(m_redials, [now](auto at) { return now - at > redialWindow; });
     if (m_redials.size() >= maxRedials) {
@@ -272,19 +316,51 @@ void TunnelClient::shutDown()
     asio::error_code ignored;
     m_socksAcceptor.close(ignored);
     m_httpAcceptor.close(ignored);
-    if (const auto link = std::move(m_link))
+    for (const auto &link : std::exchange(m_links, {}))
         link->close("the tunnel stopped");
     releaseWaiters(nullptr);
 }
 
 void TunnelClient::withLink(std::function<void(std::shared_ptr<wire::MuxLink>)> use)
 {
-    if (m_link && m_link->isOpen())
-        use(m_link);
-    else if (m_stopped || m_waiters.size() >= maxWaiters)
+    if (m_stopped) {
         use(nullptr);
-    else
+        return;
+    }
+    balanceLinks();
+    const auto roomy = std::find_if(m_links.begin(), m_links.end(), [](const auto &link) { return roomOn(*link) > 0; });
+    if (roomy != m_links.end()) {
+        use(*roomy);
+        return;
+    }
+    // The first link, a redial or a further link is under way: the connection waits for it.
+    const bool linkComing = m_links.empty() || m_extraDialing;
+    if (linkComing && m_waiters.size() < maxWaiters)
         m_waiters.push_back(std::move(use));
+    else
+        use(nullptr);
+}
+
+void TunnelClient::balanceLinks()
+{
+    if (m_links.empty())
+        return;
+    std::size_t room = 0;
+    for (const auto &link : m_links)
+        room += roomOn(*link);
+    if (room < spareStreams) {
+        if (!m_extraDialing && m_links.size() < maxLinks && std::chrono::steady_clock::now() >= m_noExtraLinkUntil) {
+            m_extraDialing = true;
+            dial(true);
+        }
+        return;
+    }
+    // Apart from the first, a link without streams goes once the others have room to spare twice over.
+    const auto idle = std::find_if(std::next(m_links.begin()), m_links.end(), [](const auto &link) { return link->streamCount() == 0; });
+    if (idle != m_links.end() && room - streamsPerLink >= 2 * spareStreams) {
+        const auto link = *idle; // closing it takes it out of `m_links`
+        link->close("no longer needed: the other links have room");
+    }
 }
 
 void TunnelClient::releaseWaiters(const std::shared_ptr<wire::MuxLink> &link)

@@ -44,9 +44,11 @@ using StatusReport = std::function<void(TunnelState state, const std::string &er
  * @brief The tunnel service's side of one tunnel: the local SOCKS5 and HTTP proxies on
  * 127.0.0.1 and the authenticated link to the relay that carries their connections.
  *
- * The first link is admitted with the configuration's signature and yields a session; when a
- * link drops, the tunnel dials again at once with that session, so a tunnel keeps running for
- * as long as the relay keeps the session. Lives on the engine's Asio thread.
+ * The first link is admitted with the configuration's signature and yields a session; when the
+ * last link drops, the tunnel dials again at once with that session, so a tunnel keeps running
+ * for as long as the relay keeps the session. Connections beyond one link's stream cap get
+ * further links of the same session, up to a few, dialled before they are needed; one left
+ * idle goes once the others have room to spare. Lives on the engine's Asio thread.
  */
 class TunnelClient : public std::enable_shared_from_this<TunnelClient>
 {
@@ -66,16 +68,26 @@ public:
     /** The tunnel failed in full-device mode and its kill switch holds. */
     bool blocking() const;
 
-    /** Runs `use` with the open link, at once or once it is up; with null when there is none. */
+    /**
+     * Runs `use` with an open link that has room for a stream, at once or once one is up; with
+     * null when there is none and none can come.
+     */
     void withLink(std::function<void(std::shared_ptr<wire::MuxLink>)> use);
     const TunnelSettings &settings() const { return m_settings; }
 
 private:
     struct Dial;
     void acceptOn(asio::ip::tcp::acceptor &acceptor, bool socks);
-    void dial();
-    void admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session);
+    /** Dials the relay: for the tunnel's first link or after the last one dropped, or `extra` for more room. */
+    void dial(bool extra = false);
+    void admitted(std::unique_ptr<wire::TlsSocket> tls, const std::string &session, bool extra);
+    void extraLinkFailed(const std::string &error);
     void linkLost();
+    /**
+     * Dials one more link while the open ones run short of room, and closes one left idle
+     * while the others have plenty, so that a load at the edge of a link does not flap.
+     */
+    void balanceLinks();
     void fail(const std::string &error);
     /** Closes the proxies, the link and every connection. */
     void shutDown();
@@ -89,12 +101,16 @@ private:
     asio::ssl::context m_tls;
     asio::ip::tcp::acceptor m_socksAcceptor;
     asio::ip::tcp::acceptor m_httpAcceptor;
-    std::shared_ptr<wire::MuxLink> m_link;
+    std::vector<std::shared_ptr<wire::MuxLink>> m_links;
     std::shared_ptr<FullDeviceSession> m_fullDevice;
     std::string m_session;
     std::string m_endedBecause;
     std::vector<std::function<void(std::shared_ptr<wire::MuxLink>)>> m_waiters;
     std::vector<std::chrono::steady_clock::time_point> m_redials;
+    /** An extra link is being dialled; the connections that need it wait in `m_waiters`. */
+    bool m_extraDialing = false;
+    /** After a failed extra link, none is tried before this. */
+    std::chrono::steady_clock::time_point m_noExtraLinkUntil;
     bool m_stopped = false;
     bool m_connected = false;
 };

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::uint16_t dnsPort = 53;
+
 asio::ip::address addressOf(const capture::Address &address)
 {
     if (address.family == capture::Family::V4)
@@ -56,12 +58,12 @@ std::string DeviceCapture::start()
         return "Full-device mode: the tunnel service cannot use the network device";
     m_dns = std::make_shared<DnsOverStream>(m_io, m_tunnel, [this](const capture::Endpoint &client, const capture::Endpoint &server,
                                                                    std::span<const std::uint8_t> reply) { answer(client, server, reply); });
-    // Queries come from the pump's thread; the stream that carries them lives on this one.
+    // Datagrams come from the pump's thread; what carries them lives on this one.
     m_pump = std::make_unique<PacketPump>(std::exchange(m_device, -1), port4, port6,
-                                          [this, weak = weak_from_this()](const capture::Endpoint &client, const capture::Endpoint &server, std::vector<std::uint8_t> query) {
-                                              asio::post(m_io, [weak, client, server, query = std::move(query)] {
+                                          [this, weak = weak_from_this()](const capture::Endpoint &client, const capture::Endpoint &server, std::vector<std::uint8_t> payload) {
+                                              asio::post(m_io, [weak, client, server, payload = std::move(payload)] {
                                                   if (const auto self = weak.lock(); self && !self->m_stopped)
-                                                      self->m_dns->ask(client, server, query);
+                                                      self->carry({client, server, payload});
                                               });
                                           });
     accept(m_listener4, capture::Family::V4);
@@ -110,7 +112,7 @@ void DeviceCapture::carry(asio::ip::tcp::socket socket, capture::Family family)
     if (!destination || !tunnel)
         return;
     wire::Target target{addressOf(destination->address).to_string(), destination->port};
-    if (destination->port == 53)
+    if (destination->port == dnsPort)
         target = {std::string(wire::resolverHost), 53}; // DNS goes to the relay's resolver, whatever server the application asked
     auto held = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
     tunnel->withLink([held, target = std::move(target)](std::shared_ptr<wire::MuxLink> link) {
@@ -120,11 +122,22 @@ void DeviceCapture::carry(asio::ip::tcp::socket socket, capture::Family family)
     });
 }
 
+void DeviceCapture::carry(const capture::Datagram &datagram)
+{
+    if (datagram.server.port == dnsPort) {
+        m_dns->ask(datagram.client, datagram.server, datagram.payload);
+        return;
+    }
+    std::array<std::uint8_t, 65535> packet;
+    if (const std::size_t length = capture::buildPortUnreachable(packet, datagram))
+        m_pump->write({packet.data(), length});
+}
+
 void DeviceCapture::answer(const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> answer)
 {
     if (m_stopped)
         return;
     std::array<std::uint8_t, 65535> packet;
-    if (const std::size_t length = capture::buildDnsAnswer(packet, {client, server, {}}, answer))
+    if (const std::size_t length = capture::buildReply(packet, {client, server, {}}, answer))
         m_pump->write({packet.data(), length});
 }

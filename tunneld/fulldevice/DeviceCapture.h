@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Packet.h"
+#include "PacketWriter.h"
 
 #include <asio/ip/tcp.hpp>
 
@@ -35,6 +35,7 @@ public:
 private:
     void accept(asio::ip::tcp::acceptor &acceptor, capture::Family family);
     void carry(asio::ip::tcp::socket socket, capture::Family family);
+    void carry(const capture::Datagram &datagram);
     void answer(const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> answer);
 
     asio::io_context &m_io;

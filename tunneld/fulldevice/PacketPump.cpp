@@ -15,11 +15,12 @@ namespace {
 
 /** How often flows whose time ran out are freed, at the latest. */
 constexpr auto expiryPeriod = std::chrono::seconds(5);
+constexpr int packetsPerWake = 64;
 
 } // namespace
 
-PacketPump::PacketPump(int device, std::uint16_t listenerPort4, std::uint16_t listenerPort6, Query onQuery)
-    : m_device(device), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_onQuery(std::move(onQuery)), m_translator(listenerPort4, listenerPort6)
+PacketPump::PacketPump(int device, std::uint16_t listenerPort4, std::uint16_t listenerPort6, DatagramTaken onDatagram)
+    : m_device(device), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_onDatagram(std::move(onDatagram)), m_translator(listenerPort4, listenerPort6)
     , m_thread([this] { run(); })
 {
     // A read after a wake-up that found nothing must not block the thread past its stop.
@@ -68,15 +69,26 @@ void PacketPump::run()
             return;
         if ((watched[0].revents & POLLIN) == 0)
             continue;
-        const ssize_t length = ::read(m_device, m_packet.data(), m_packet.size());
-        if (length <= 0)
-            continue;
-        std::unique_lock lock(m_translatorLock);
-        const capture::Verdict verdict = m_translator.handle(m_packet, std::size_t(length), capture::Clock::now());
-        lock.unlock();
-        if (verdict.action == capture::Verdict::Action::Write)
-            write({m_packet.data(), verdict.length});
-        else if (verdict.action == capture::Verdict::Action::Dns)
-            m_onQuery(verdict.query.client, verdict.query.server, {verdict.query.payload.begin(), verdict.query.payload.end()});
+        // A busy device holds many packets: they are taken without a poll in between, a batch
+        // at most, so that expiry and the stop still get their turn.
+        for (int taken = 0; taken < packetsPerWake; ++taken) {
+            if (!pumpOne())
+                break;
+        }
     }
+}
+
+bool PacketPump::pumpOne()
+{
+    const ssize_t length = ::read(m_device, m_packet.data(), m_packet.size());
+    if (length <= 0)
+        return false;
+    std::unique_lock lock(m_translatorLock);
+    const capture::Verdict verdict = m_translator.handle(m_packet, std::size_t(length), capture::Clock::now());
+    lock.unlock();
+    if (verdict.action == capture::Verdict::Action::Write)
+        write({m_packet.data(), verdict.length});
+    else if (verdict.action == capture::Verdict::Action::Datagram)
+        m_onDatagram(verdict.datagram.client, verdict.datagram.server, {verdict.datagram.payload.begin(), verdict.datagram.payload.end()});
+    return true;
 }

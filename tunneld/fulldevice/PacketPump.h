@@ -13,15 +13,15 @@
 /**
  * @brief Moves the TUN device's packets through `capture::PacketTranslator` on a thread of its
  * own, so that rewriting them does not take turns with the tunnel's TLS on the engine's thread:
- * reads a packet, lets the translator rewrite it in place, writes it back. DNS queries go to
- * `onQuery`, copied, on the pump's thread. Owns the device's descriptor and closes it at the end.
+ * reads a packet, lets the translator rewrite it in place, writes it back. UDP datagrams go to
+ * `onDatagram`, copied, on the pump's thread. Owns the device's descriptor and closes it at the end.
  */
 class PacketPump
 {
 public:
-    using Query = std::function<void(const capture::Endpoint &client, const capture::Endpoint &server, std::vector<std::uint8_t> query)>;
+    using DatagramTaken = std::function<void(const capture::Endpoint &client, const capture::Endpoint &server, std::vector<std::uint8_t> payload)>;
 
-    PacketPump(int device, std::uint16_t listenerPort4, std::uint16_t listenerPort6, Query onQuery);
+    PacketPump(int device, std::uint16_t listenerPort4, std::uint16_t listenerPort6, DatagramTaken onDatagram);
     /** Stops the thread and closes the device. */
     ~PacketPump();
     PacketPump(const PacketPump &) = delete;
@@ -34,10 +34,12 @@ public:
 
 private:
     void run();
+    /** Reads one packet from the device and carries out what the translator makes of it; false when there was none. */
+    bool pumpOne();
 
     int m_device;
     int m_wake; ///< an eventfd that ends the thread's wait
-    Query m_onQuery;
+    DatagramTaken m_onDatagram;
     mutable std::mutex m_translatorLock;
     capture::PacketTranslator m_translator;
     std::array<std::uint8_t, 65535> m_packet{};

@@ -1,6 +1,7 @@
 #include "ProcessPingRunner.h"
 
 #include "Delays.h"
+#include "DescriptorLimit.h"
 #include "HostName.h"
 #include "LogCategories.h"
 #include "TaskScope.h"
@@ -8,11 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <algorithm>
-
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
-
 #include <csignal>
 #endif
 
@@ -101,19 +98,11 @@ PingTool PingTool::system()
 ProcessPingRunner::ProcessPingRunner(PingTool tool, int maxRuns)
     : m_tool(std::move(tool)), m_environment(QProcessEnvironment::systemEnvironment()), m_maxRuns(maxRuns)
 {
-#ifdef Q_OS_UNIX
     // Each run holds two descriptors: the usual soft limit of 1024 would leave the servers after
-    // the first five hundred without replies. The event loop polls rather than selects, so any
-    // number of descriptors is fine; the rest of the client keeps a reserve.
-    constexpr rlim_t descriptorsPerRun = 2;
-    constexpr rlim_t reserve = 512;
-    rlimit limit{};
-    const rlim_t wanted = rlim_t(maxRuns) * descriptorsPerRun + reserve;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < wanted) {
-        limit.rlim_cur = std::min(wanted, limit.rlim_max);
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-#endif
+    // the first five hundred without replies. The rest of the client keeps a reserve.
+    constexpr std::uint64_t descriptorsPerRun = 2;
+    constexpr std::uint64_t reserve = 512;
+    raiseDescriptorLimit(std::uint64_t(maxRuns) * descriptorsPerRun + reserve);
     // The parser reads the tool's English, ASCII messages.
     m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     m_environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US"));
