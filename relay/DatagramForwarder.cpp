@@ -1,6 +1,7 @@
 #include "DatagramForwarder.h"
 
 #include "LogCategories.h"
+#include "OwnDnsServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t namesPerAssociation = 16;
 /** Datagrams an association holds while their names are looked up; more are dropped. */
 constexpr std::size_t waitingPerAssociation = 8;
+constexpr std::uint16_t dnsPort = 53;
 
 /** An IPv4 address as itself, not in the IPv4-mapped form a dual-stack socket reports. */
 asio::ip::address unmapped(const asio::ip::address &address)
@@ -58,6 +60,8 @@ DatagramForwarder::DatagramForwarder(asio::io_context &io, const RelaySettings &
                                      const std::optional<TargetPolicy> &policy)
     : m_io(io), m_settings(settings), m_reserve(reserve), m_resolver(resolver), m_policy(policy)
 {
+    if (const auto address = ownDnsServer(settings))
+        m_dnsServer = asio::ip::udp::endpoint(*address, settings.resolverPort);
 }
 
 void DatagramForwarder::open(const std::shared_ptr<wire::MuxLink> &link, const AssociationKey &key)
@@ -112,6 +116,12 @@ bool DatagramForwarder::allowed(const asio::ip::address &address, std::uint16_t 
 void DatagramForwarder::forward(const std::shared_ptr<Association> &association, const wire::Target &destination, std::span<const std::uint8_t> bytes)
 {
     association->lastActive = Clock::now();
+    if (destination.host == wire::resolverHost) {
+        // The relay's own DNS server, where the policy would refuse it (as for streams), and only for DNS.
+        if (destination.port == dnsPort && m_dnsServer)
+            sendChecked(*association, m_dnsServer->address(), m_dnsServer->port(), bytes);
+        return;
+    }
     asio::error_code notAnAddress;
     const auto address = asio::ip::make_address(destination.host, notAnAddress);
     if (!notAnAddress) {
@@ -119,8 +129,6 @@ void DatagramForwarder::forward(const std::shared_ptr<Association> &association,
             sendChecked(*association, address, destination.port, bytes);
         return;
     }
-    if (destination.host == wire::resolverHost)
-        return; // the relay's own DNS server takes DNS over streams only
     if (const auto known = association->names.find(destination.host); known != association->names.end()) {
         sendToFirstAllowed(*association, known->second, destination.port, bytes);
         return;
@@ -187,8 +195,9 @@ void DatagramForwarder::receive(const std::shared_ptr<Association> &association)
                                                    return;
                                                }
                                                const auto source = unmapped(association->from.address());
-                                               // Only what the policy allows as a destination may answer.
-                                               if (!error && received <= wire::maxDatagram && allowed(source, association->from.port())) {
+                                               // Only what the policy allows as a destination may answer, and the relay's DNS server.
+                                               const bool fromDnsServer = m_dnsServer && asio::ip::udp::endpoint(source, association->from.port()) == *m_dnsServer;
+                                               if (!error && received <= wire::maxDatagram && (fromDnsServer || allowed(source, association->from.port()))) {
                                                    association->lastActive = Clock::now();
                                                    link->sendDatagram(association->key.second, wire::Target{source.to_string(), association->from.port()},
                                                                       {association->buffer.data(), received});

@@ -21,7 +21,8 @@ namespace relay {
  * @brief Carries the datagram associations clients open: one unconnected UDP socket each,
  * outside the descriptor reserve. Every destination is checked against the target policy
  * (names through the relay's resolver, each name's allowed addresses kept for the
- * association), and only datagrams from addresses the policy allows come back. An association
+ * association), and only datagrams from addresses the policy allows come back. DNS to
+ * `wire::resolverHost` goes to the relay's own DNS server, as streams do. An association
  * that carries nothing for `RelaySettings::datagramIdleLimit` ends.
  *
  * Runs on the relay's thread; like `TargetConnector` it must live as long as the io_context's
@@ -61,6 +62,8 @@ private:
     const DescriptorReserve &m_reserve;
     HostResolver &m_resolver;
     const std::optional<TargetPolicy> &m_policy;
+    /** Where datagrams to `wire::resolverHost` port 53 go; none when the relay has no DNS server. */
+    std::optional<asio::ip::udp::endpoint> m_dnsServer;
     std::map<AssociationKey, std::shared_ptr<Association>> m_associations;
 };
 

@@ -1,9 +1,7 @@
 #include "TargetConnector.h"
 
 #include "LogCategories.h"
-
-#include <fstream>
-#include <sstream>
+#include "OwnDnsServer.h"
 
 namespace relay {
 namespace {
@@ -21,39 +19,6 @@ wire::OpenFailure failureOf(const asio::error_code &error)
     if (error == asio::error::timed_out || error == asio::error::operation_aborted)
         return wire::OpenFailure::TimedOut;
     return wire::OpenFailure::General;
-}
-
-/** The first "nameserver" address of a resolv.conf text. */
-std::optional<asio::ip::address> firstNameServer(std::istream &resolvConf)
-{
-    std::string line;
-    for (int lines = 0; lines < 1000 && std::getline(resolvConf, line); ++lines) {
-        std::istringstream words(line);
-        std::string keyword, value;
-        words >> keyword >> value;
-        asio::error_code notAnAddress;
-        const auto address = asio::ip::make_address(value, notAnAddress);
-        if (keyword == "nameserver" && !notAnAddress)
-            return address;
-    }
-    return std::nullopt;
-}
-
-std::optional<asio::ip::tcp::endpoint> dnsServerOf(const RelaySettings &settings)
-{
-    std::optional<asio::ip::address> address;
-    if (settings.resolverAddress.empty()) {
-        std::ifstream resolvConf("/etc/resolv.conf");
-        address = firstNameServer(resolvConf);
-    } else {
-        asio::error_code notAnAddress;
-        address = asio::ip::make_address(settings.resolverAddress, notAnAddress);
-        if (notAnAddress)
-            address.reset();
-    }
-    if (!address)
-        return std::nullopt;
-    return asio::ip::tcp::endpoint(*address, settings.resolverPort);
 }
 
 } // namespace
@@ -80,7 +45,7 @@ struct TargetConnector::Attempt
 
 TargetConnector::TargetConnector(asio::io_context &io, const RelaySettings &settings, const DescriptorReserve &reserve, HostResolver &resolver,
                                  const std::optional<TargetPolicy> &policy)
-    : m_io(io), m_settings(settings), m_reserve(reserve), m_resolver(resolver), m_dnsServer(dnsServerOf(settings)), m_policy(policy)
+    : m_io(io), m_settings(settings), m_reserve(reserve), m_resolver(resolver), m_dnsServer(ownDnsServer(settings)), m_policy(policy)
 {
 }
 
@@ -125,7 +90,8 @@ void TargetConnector::connect(const std::shared_ptr<wire::MuxLink> &link, const 
         else if (!m_dnsServer)
             finish(asio::error::host_not_found);
         else
-            connectFrom(attempt, std::make_shared<const std::vector<asio::ip::tcp::endpoint>>(1, *m_dnsServer), 0, std::move(finish));
+            connectFrom(attempt, std::make_shared<const std::vector<asio::ip::tcp::endpoint>>(1, asio::ip::tcp::endpoint(*m_dnsServer, m_settings.resolverPort)), 0,
+                        std::move(finish));
         return;
     }
     asio::error_code notAnAddress;

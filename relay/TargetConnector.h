@@ -55,7 +55,7 @@ private:
     const DescriptorReserve &m_reserve;
     HostResolver &m_resolver;
     /** The relay's own DNS server, for streams to `wire::resolverHost`; none when it has none. */
-    std::optional<asio::ip::tcp::endpoint> m_dnsServer;
+    std::optional<asio::ip::address> m_dnsServer;
     const std::optional<TargetPolicy> &m_policy;
     std::map<StreamKey, std::shared_ptr<Attempt>> m_attempts;
 };

@@ -1,14 +1,66 @@
 #include "FullDeviceRig.h"
 #include "support/OwnNetworkNamespace.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 /** A resolver address that nothing answers on: only the capture of every port-53 packet answers it. */
 constexpr char anyResolver[] = "192.0.2.53";
+constexpr quint16 echoPort = 9999;
+
+/** A UDP echo for the far side: address and port as arguments; says "ready" once bound. */
+constexpr char udpEcho[] = "import socket, sys\n"
+                           "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                           "s.bind((sys.argv[1], int(sys.argv[2])))\n"
+                           "print('ready', flush=True)\n"
+                           "while True:\n"
+                           "    data, sender = s.recvfrom(65535)\n"
+                           "    s.sendto(data, sender)\n";
+
+/** Sends `count` numbered datagrams of `size` bytes at once from one socket to `port` of `address`; how many came back intact within 5 s. */
+int echoedDatagrams(const char *address, quint16 port, int count, int size)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+        return -1;
+    const auto datagram = [size](int number) { return QByteArray::number(number).leftJustified(size, '.'); };
+    for (int i = 0; i < count; ++i)
+        ::send(fd, datagram(i).constData(), size_t(size), 0);
+    QSet<int> echoed;
+    QByteArray buffer(65535, Qt::Uninitialized);
+    const QDeadlineTimer deadline(5000);
+    while (echoed.size() < count && !deadline.hasExpired()) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 50) <= 0)
+            continue;
+        const ssize_t received = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
+        const QByteArray bytes = buffer.left(received > 0 ? received : 0);
+        const int number = bytes.left(bytes.indexOf('.')).toInt();
+        if (bytes == datagram(number))
+            echoed.insert(number);
+    }
+    return int(echoed.size());
+}
 
 } // namespace
 
@@ -100,6 +152,36 @@ private Q_SLOTS:
         // Stopped: the direct way is back, and nothing of the capture is left.
         QCOMPARE(runCommand(curl({pageUrl(FarSide::publicAddress4)})).output, QByteArray(FullDeviceRig::pageBody));
         QVERIFY(!runCommand({"ip", "rule", "show"}).output.contains("31340"));
+    }
+
+    void datagramsGoThroughTheTunnel()
+    {
+        QString error = m_rig.far().start(QStringLiteral("python3"), {"-c", udpEcho, FarSide::publicAddress4, QString::number(echoPort)}, QStringLiteral("ready"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // The far side's DNS server counts the queries that reach it over UDP.
+        const RunResult counting = m_rig.far().run({"nft", "add table inet tarnwick_test_dns; add chain inet tarnwick_test_dns input { type filter hook input priority 0; };"
+                                                            " add rule inet tarnwick_test_dns input udp dport 53 counter"});
+        QVERIFY2(counting.ok(), counting.output.constData());
+        const auto dnsOverUdp = [this] {
+            const auto match = QRegularExpression(QStringLiteral("packets (\\d+)")).match(QString::fromUtf8(m_rig.far().run({"nft", "list", "table", "inet", "tarnwick_test_dns"}).output));
+            return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+        };
+
+        const auto connected = m_rig.connectFullDevice(true);
+        QVERIFY(connected);
+        QVERIFY2(hasStatus(*connected, 2), qPrintable(connected->value("error").toString()));
+        QVERIFY(m_rig.far().countDirectPackets(m_rig.relayPort()).isEmpty());
+
+        // A burst shaped like a QUIC handshake's, and DNS asked over UDP all the way to the far side's server.
+        QCOMPARE(echoedDatagrams(FarSide::publicAddress4, echoPort, 50, 1200), 50);
+        const qint64 dnsBefore = dnsOverUdp();
+        const RunResult dig = runApplication({"dig", "+short", "+time=5", "+tries=1", QStringLiteral("@%1").arg(anyResolver), "page.far.test", "A"});
+        QCOMPARE(dig.output.trimmed(), QByteArray("203.0.113.10"));
+        QVERIFY2(dnsOverUdp() > dnsBefore, qPrintable(QString::number(dnsBefore)));
+        QCOMPARE(m_rig.far().directPackets(), 0);
+
+        const auto stopped = m_rig.channel().call(QStringLiteral("stop"));
+        QVERIFY(stopped && !stopped->failed);
     }
 
     void aKilledServiceLeavesTheKillSwitchUntilTheUserStops()

@@ -1,6 +1,8 @@
 #include "DeviceCapture.h"
 
+#include "CaptureAddresses.h"
 #include "CaptureNetwork.h"
+#include "CapturedDatagrams.h"
 #include "DnsOverStream.h"
 #include "LinkLog.h"
 #include "PacketPump.h"
@@ -12,13 +14,6 @@
 namespace {
 
 constexpr std::uint16_t dnsPort = 53;
-
-asio::ip::address addressOf(const capture::Address &address)
-{
-    if (address.family == capture::Family::V4)
-        return asio::ip::address_v4({address.bytes[0], address.bytes[1], address.bytes[2], address.bytes[3]});
-    return asio::ip::address_v6(address.bytes);
-}
 
 /** Opens `acceptor` on the TUN's address, any free port; the port, or 0 when it cannot listen. */
 std::uint16_t listenOn(asio::ip::tcp::acceptor &acceptor, const asio::ip::address &address)
@@ -56,14 +51,17 @@ std::string DeviceCapture::start()
     const std::uint16_t port6 = listenOn(m_listener6, asio::ip::address_v6(capture::network::tun6));
     if (port4 == 0)
         return "Full-device mode: the tunnel service cannot use the network device";
-    m_dns = std::make_shared<DnsOverStream>(m_io, m_tunnel, [this](const capture::Endpoint &client, const capture::Endpoint &server,
-                                                                   std::span<const std::uint8_t> reply) { answer(client, server, reply); });
+    const auto reply = [this](const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> payload) {
+        answer(client, server, payload);
+    };
+    m_dns = std::make_shared<DnsOverStream>(m_io, m_tunnel, reply);
+    m_datagrams = std::make_shared<CapturedDatagrams>(m_tunnel, reply, [this](const capture::Datagram &datagram) { notCarried(datagram); });
     // Datagrams come from the pump's thread; what carries them lives on this one.
     m_pump = std::make_unique<PacketPump>(std::exchange(m_device, -1), port4, port6,
                                           [this, weak = weak_from_this()](const capture::Endpoint &client, const capture::Endpoint &server, std::vector<std::uint8_t> payload) {
                                               asio::post(m_io, [weak, client, server, payload = std::move(payload)] {
                                                   if (const auto self = weak.lock(); self && !self->m_stopped)
-                                                      self->carry({client, server, payload});
+                                                      self->m_datagrams->carry({client, server, payload});
                                               });
                                           });
     accept(m_listener4, capture::Family::V4);
@@ -86,6 +84,8 @@ void DeviceCapture::stop()
     m_device = -1;
     if (m_dns)
         m_dns->stop();
+    if (m_datagrams)
+        m_datagrams->stop();
 }
 
 void DeviceCapture::accept(asio::ip::tcp::acceptor &acceptor, capture::Family family)
@@ -111,7 +111,7 @@ void DeviceCapture::carry(asio::ip::tcp::socket socket, capture::Family family)
     const auto tunnel = m_tunnel.lock();
     if (!destination || !tunnel)
         return;
-    wire::Target target{addressOf(destination->address).to_string(), destination->port};
+    wire::Target target = targetOf(*destination);
     if (destination->port == dnsPort)
         target = {std::string(wire::resolverHost), 53}; // DNS goes to the relay's resolver, whatever server the application asked
     auto held = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
@@ -122,8 +122,12 @@ void DeviceCapture::carry(asio::ip::tcp::socket socket, capture::Family family)
     });
 }
 
-void DeviceCapture::carry(const capture::Datagram &datagram)
+void DeviceCapture::notCarried(const capture::Datagram &datagram)
 {
+    if (m_stopped)
+        return;
+    // DNS still has its stream to the relay's resolver; anything else is refused as a host
+    // without the port would refuse it, so that the application stops waiting.
     if (datagram.server.port == dnsPort) {
         m_dns->ask(datagram.client, datagram.server, datagram.payload);
         return;

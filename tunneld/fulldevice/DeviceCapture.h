@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+class CapturedDatagrams;
 class DnsOverStream;
 class PacketPump;
 class TunnelClient;
@@ -16,8 +17,10 @@ class TunnelClient;
  * @brief Carries every application's traffic that the network helper routes into the TUN device:
  * its packets are rewritten (`capture::PacketTranslator`) so that the kernel's own TCP ends each
  * flow on a listener on the TUN's address, and each accepted connection becomes a tunnel stream
- * to the flow's real destination. DNS over UDP is answered through the tunnel as DNS over TCP to
- * the relay's resolver; connections to port 53 go there too.
+ * to the flow's real destination. UDP goes through the tunnel's datagram associations
+ * (`CapturedDatagrams`), DNS to the relay's resolver; where the relay carries no datagrams, DNS
+ * over UDP is asked as DNS over TCP (`DnsOverStream`). Connections to port 53 go to the
+ * resolver too.
  *
  * Owns the TUN's descriptor: closing it (stop, or the service's end) removes the device and its
  * routes. Lives on the engine's Asio thread; the packets move on the pump's own (`PacketPump`).
@@ -35,7 +38,8 @@ public:
 private:
     void accept(asio::ip::tcp::acceptor &acceptor, capture::Family family);
     void carry(asio::ip::tcp::socket socket, capture::Family family);
-    void carry(const capture::Datagram &datagram);
+    /** A datagram the tunnel's associations cannot carry: DNS goes over its stream, the rest is refused. */
+    void notCarried(const capture::Datagram &datagram);
     void answer(const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> answer);
 
     asio::io_context &m_io;
@@ -45,5 +49,6 @@ private:
     asio::ip::tcp::acceptor m_listener6;
     std::unique_ptr<PacketPump> m_pump;
     std::shared_ptr<DnsOverStream> m_dns;
+    std::shared_ptr<CapturedDatagrams> m_datagrams;
     bool m_stopped = false;
 };
