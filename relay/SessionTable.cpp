@@ -40,7 +40,7 @@ std::size_t SessionTable::Session::streamsHeld() const
     std::size_t held = 0;
     for (const auto &weak : links) {
         if (const auto link = weak.lock(); link && link->isOpen())
-            held += link->streamCount();
+            held += link->streamCount() + link->associationCount(); // each holds a descriptor
     }
     return held;
 }

@@ -44,8 +44,9 @@ public:
     std::optional<std::string> open(const std::string &deviceId, std::string_view &capReached);
     void addLink(const std::string &token, const std::shared_ptr<wire::MuxLink> &link);
     /**
-     * Running short of descriptors: the session whose links hold the most streams loses its
-     * links (it may reconnect), so that no one device's streams keep everyone else out.
+     * Running short of descriptors: the session whose links hold the most streams and datagram
+     * associations loses its links (it may reconnect), so that no one device's sockets keep
+     * everyone else out.
      */
     void shedGreediest();
     /** Re-asks every session's subscription after `RelaySettings::subscriptionRecheck`, and again until `stop`. */

@@ -96,7 +96,7 @@ public:
      * closed, `handlers` hear the replies and the association's end.
      */
     std::uint32_t openAssociation(DatagramHandlers handlers, std::function<void(std::optional<OpenFailure>)> ready);
-    /** Relay side: serves association `id` (from `onOpenAssociation`); false unless it awaits its answer. */
+    /** Relay side: serves association `id` (from `onOpenAssociation`); false for an id the link does not hold. */
     bool acceptAssociation(std::uint32_t id, DatagramHandlers handlers);
     /**
      * Queues one datagram of association `id` to (client side) or from (relay side) `peer`.
@@ -106,6 +106,7 @@ public:
     bool sendDatagram(std::uint32_t id, const Target &peer, std::span<const std::uint8_t> bytes);
     /** Ends association `id` from this side and tells the peer `why`; its handlers hear nothing more. */
     void closeAssociation(std::uint32_t id, OpenFailure why);
+    /** Associations carried, those waiting for the relay's feature answer included. */
     std::size_t associationCount() const { return m_associations.size(); }
 
     /** Streams carried and, on the relay side, those whose targets are still being connected. */

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -222,6 +223,16 @@ RunResult runCommand(const QStringList &command, int timeoutMs, QProcess::Proces
         return {-1, process.readAllStandardOutput()};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
+RunResult runSocksUdpClient(quint16 socksPort, const QString &mode, const QStringList &arguments, const QString &asUser)
+{
+    QFile script(QStringLiteral(TARNWICK_SOURCE_DIR "/tests/e2e/socks_udp_client.py"));
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    // The script's text on the command line: another user may not read this checkout.
+    const QStringList command = QStringList{"/usr/bin/python3", "-c", QString::fromUtf8(script.readAll()), mode, QString::number(socksPort)} + arguments;
+    return runCommand(asUser.isEmpty() ? command : QStringList{"runuser", "-u", asUser, "--"} + command, 60000, QProcess::SeparateChannels);
 }
 
 CurlResult runCurl(const QStringList &arguments, const QString &asUser)

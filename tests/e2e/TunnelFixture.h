@@ -138,6 +138,12 @@ struct CurlResult
  */
 CurlResult runCurl(const QStringList &arguments, const QString &asUser = {});
 
+/**
+ * PySocks (Debian's python3-socks) as a SOCKS5 UDP client through the proxy on `socksPort`, as
+ * `asUser` if given: `mode` and the rest of tests/e2e/socks_udp_client.py's arguments.
+ */
+RunResult runSocksUdpClient(quint16 socksPort, const QString &mode, const QStringList &arguments, const QString &asUser = {});
+
 class VpnBridge;
 struct StatusEvent;
 

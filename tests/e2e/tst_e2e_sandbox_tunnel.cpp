@@ -2,6 +2,7 @@
 #include "SandboxClient.h"
 #include "TunnelFixture.h"
 #include "TunnelConfig.h"
+#include "UdpEcho.h"
 #include "support/Await.h"
 #include "i18n/Translations.h"
 #include "tunnel/VpnBridge.h"
@@ -13,7 +14,7 @@
 
 /**
  * A tunnel to a relay that the sandbox hosts: the real sandbox, the real tunnel service (which a
- * sandbox build lets trust the sandbox's CA), the client's channel code and curl.
+ * sandbox build lets trust the sandbox's CA), the client's channel code, curl and PySocks for UDP.
  */
 class TestE2eSandboxTunnel : public QObject
 {
@@ -77,6 +78,12 @@ private Q_SLOTS:
         settled = startAndSettle(config);
         QCOMPARE(settled.status, VpnStatus::Connected);
         QCOMPARE(runCurl({"--socks5", "127.0.0.1:10801", QStringLiteral("http://127.0.0.1:%1/page").arg(m_web.port())}).bodyIfOk(), m_web.body());
+        // UDP too: the sandbox's relays carry datagrams.
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        const RunResult udp = runSocksUdpClient(10801, QStringLiteral("echo"), {"127.0.0.1", QString::number(echo.port()), "20", "500", "2"});
+        QVERIFY2(udp.ok(), udp.output.constData());
+        QCOMPARE(udp.output.trimmed().toInt(), 20);
         QVERIFY(await(m_bridge->stop()).ok());
 
         QVERIFY(m_sandbox.endSubscription(device));

@@ -64,20 +64,6 @@ QByteArray exchange(quint16 port, const QByteArray &bytes)
     return answer + socket.readAll();
 }
 
-/**
- * PySocks (Debian's python3-socks) as a SOCKS5 UDP client through the service's proxy, as
- * `asUser` if given: `mode` and the rest of tests/e2e/socks_udp_client.py's arguments.
- */
-RunResult runSocksUdpClient(const QString &mode, const QStringList &arguments, const QString &asUser = {})
-{
-    QFile script(QStringLiteral(TARNWICK_SOURCE_DIR "/tests/e2e/socks_udp_client.py"));
-    if (!script.open(QIODevice::ReadOnly))
-        return {};
-    // The script's text on the command line: another user may not read this checkout.
-    const QStringList command = QStringList{"/usr/bin/python3", "-c", QString::fromUtf8(script.readAll()), mode, QString::number(socksPort)} + arguments;
-    return runCommand(asUser.isEmpty() ? command : QStringList{"runuser", "-u", asUser, "--"} + command, 60000, QProcess::SeparateChannels);
-}
-
 /** A process's resident memory in KiB, from /proc; -1 when it cannot be read. */
 long residentKiB(qint64 pid)
 {
@@ -599,7 +585,7 @@ private Q_SLOTS:
         QVERIFY(echo.port() != 0);
         QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
         constexpr int sent = 50;
-        const RunResult result = runSocksUdpClient("echo", {host, QString::number(echo.port()), QString::number(sent), "1200", "2"}, user);
+        const RunResult result = runSocksUdpClient(socksPort, "echo", {host, QString::number(echo.port()), QString::number(sent), "1200", "2"}, user);
         if (user.isEmpty()) {
             QVERIFY2(result.ok(), result.output.constData());
             QCOMPARE(result.output.trimmed().toInt(), sent);
@@ -622,7 +608,7 @@ private Q_SLOTS:
         const UdpEcho echo;
         QVERIFY(echo.port() != 0);
         QCOMPARE(startAndSettle(configFor(quint16(strictRelay.readyValue().toUInt()))).status, VpnStatus::Connected);
-        const RunResult result = runSocksUdpClient("echo", {"127.0.0.1", QString::number(echo.port()), "3", "100", "0.5"});
+        const RunResult result = runSocksUdpClient(socksPort, "echo", {"127.0.0.1", QString::number(echo.port()), "3", "100", "0.5"});
         QVERIFY2(result.ok(), result.output.constData());
         QCOMPARE(result.output.trimmed().toInt(), 0);
         QCOMPARE(echo.received(), 0);
@@ -640,7 +626,7 @@ private Q_SLOTS:
         const UdpEcho echo;
         QVERIFY(echo.port() != 0);
         QCOMPARE(startAndSettle(configFor(quint16(tcpOnlyRelay.readyValue().toUInt()))).status, VpnStatus::Connected);
-        const RunResult result = runSocksUdpClient("echo", {"127.0.0.1", QString::number(echo.port()), "1", "100", "0.5"});
+        const RunResult result = runSocksUdpClient(socksPort, "echo", {"127.0.0.1", QString::number(echo.port()), "1", "100", "0.5"});
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.output.contains("Command not supported"), result.output.constData());
         QCOMPARE(echo.received(), 0);
@@ -655,12 +641,12 @@ private Q_SLOTS:
         QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
         const QStringList flood{"127.0.0.1", QString::number(echo.port()), "3000", "60000"};
         // A first flood warms the allocators and buffers up; the second must cost nothing more.
-        QVERIFY(runSocksUdpClient("flood", flood).ok());
+        QVERIFY(runSocksUdpClient(socksPort, "flood", flood).ok());
         const long serviceBefore = residentKiB(m_service.process().processId());
         const long relayBefore = residentKiB(m_relay.process().processId());
         QVERIFY(serviceBefore > 0 && relayBefore > 0);
         for (int round = 0; round < 3; ++round)
-            QVERIFY(runSocksUdpClient("flood", flood).ok());
+            QVERIFY(runSocksUdpClient(socksPort, "flood", flood).ok());
         const long serviceGrowth = residentKiB(m_service.process().processId()) - serviceBefore;
         const long relayGrowth = residentKiB(m_relay.process().processId()) - relayBefore;
         qInfo("three floods of 3000 datagrams of 60000 bytes: %d reached the echo; the service grew %ld KiB, the relay %ld KiB", echo.received(),
