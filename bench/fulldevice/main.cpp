@@ -13,8 +13,6 @@
 #include "support/OwnNetworkNamespace.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -150,15 +148,6 @@ double download(qint64 bytes, const QStringList &proxy)
     return figures[0].toDouble() * 8 / 1e9;
 }
 
-qint64 rssKib(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
 /** A listening socket made inside the far side's namespace (the calling thread visits it). */
 int listenInside(qint64 farPid, quint16 port)
 {
@@ -219,13 +208,13 @@ double idleCost(FullDeviceRig &rig, bool socks, int connections, int listener)
         return -1;
     const qint64 pid = rig.service().process().processId();
     QTest::qWait(500);
-    const qint64 before = rssKib(pid);
+    const qint64 before = residentKiB(pid);
     std::vector<int> held;
     bool ok = true;
     for (int i = 0; ok && i < connections; ++i)
         ok = openIdle(socks, listener, held);
     QTest::qWait(500);
-    const qint64 after = rssKib(pid);
+    const qint64 after = residentKiB(pid);
     for (const int fd : held)
         ::close(fd);
     rig.channel().call(QStringLiteral("stop"));

@@ -241,3 +241,15 @@ CurlResult runCurl(const QStringList &arguments, const QString &asUser)
     const RunResult result = runCommand(asUser.isEmpty() ? curl : QStringList{"runuser", "-u", asUser, "--"} + curl, 30000, QProcess::SeparateChannels);
     return {result.exitCode, result.output};
 }
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}

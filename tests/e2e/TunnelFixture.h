@@ -138,6 +138,9 @@ struct CurlResult
  */
 CurlResult runCurl(const QStringList &arguments, const QString &asUser = {});
 
+/** A process's resident memory in KiB, from /proc; -1 when it cannot be read. */
+qint64 residentKiB(qint64 pid);
+
 /**
  * PySocks (Debian's python3-socks) as a SOCKS5 UDP client through the proxy on `socksPort`, as
  * `asUser` if given: `mode` and the rest of tests/e2e/socks_udp_client.py's arguments.

@@ -127,18 +127,6 @@ private:
     bool m_lowered = false;
 };
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 /**
  * Sends large Data frames on stream `id`, whose target never reads, keeping at most half the
  * window unanswered, until the relay grants nothing more for a while: its socket's buffer is
@@ -565,7 +553,7 @@ private Q_SLOTS:
         const auto client = admitted(*relay);
         QVERIFY(client);
         constexpr std::uint32_t streams = 4;
-        const long before = residentKiB();
+        const qint64 before = residentKiB(QCoreApplication::applicationPid());
         for (std::uint32_t id = 1; id < 2 * streams; id += 2) {
             QVERIFY(opened(*client, id, target.port()));
             const std::uint32_t inFlight = fillTheRelaysSocket(*client, id);
@@ -578,8 +566,8 @@ private Q_SLOTS:
         }
         QVERIFY(client->send(pingFrame()));
         QVERIFY(!answered(*client, wire::FrameType::Pong, 1).empty()); // every frame before it was taken
-        const long grown = residentKiB() - before;
-        qInfo("%u streams of 1-byte frames, %u KiB each: the process grew by %ld KiB", streams, wire::streamWindow / 1024, grown);
+        const qint64 grown = residentKiB(QCoreApplication::applicationPid()) - before;
+        qInfo("%u streams of 1-byte frames, %u KiB each: the process grew by %lld KiB", streams, wire::streamWindow / 1024, grown);
         QVERIFY2(grown < long(streams * 3 * wire::streamWindow / 1024), qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
         QVERIFY(client->send(pingFrame())); // the link still works
         QVERIFY(!answered(*client, wire::FrameType::Pong, 1).empty());

@@ -64,19 +64,6 @@ QByteArray exchange(quint16 port, const QByteArray &bytes)
     return answer + socket.readAll();
 }
 
-/** A process's resident memory in KiB, from /proc; -1 when it cannot be read. */
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 /** A connection to the SOCKS5 proxy that has sent `request` (or will, once connected). */
 std::unique_ptr<QTcpSocket> socksConnection(const QByteArray &request)
 {
@@ -642,14 +629,14 @@ private Q_SLOTS:
         const QStringList flood{"127.0.0.1", QString::number(echo.port()), "3000", "60000"};
         // A first flood warms the allocators and buffers up; the second must cost nothing more.
         QVERIFY(runSocksUdpClient(socksPort, "flood", flood).ok());
-        const long serviceBefore = residentKiB(m_service.process().processId());
-        const long relayBefore = residentKiB(m_relay.process().processId());
+        const qint64 serviceBefore = residentKiB(m_service.process().processId());
+        const qint64 relayBefore = residentKiB(m_relay.process().processId());
         QVERIFY(serviceBefore > 0 && relayBefore > 0);
         for (int round = 0; round < 3; ++round)
             QVERIFY(runSocksUdpClient(socksPort, "flood", flood).ok());
-        const long serviceGrowth = residentKiB(m_service.process().processId()) - serviceBefore;
-        const long relayGrowth = residentKiB(m_relay.process().processId()) - relayBefore;
-        qInfo("three floods of 3000 datagrams of 60000 bytes: %d reached the echo; the service grew %ld KiB, the relay %ld KiB", echo.received(),
+        const qint64 serviceGrowth = residentKiB(m_service.process().processId()) - serviceBefore;
+        const qint64 relayGrowth = residentKiB(m_relay.process().processId()) - relayBefore;
+        qInfo("three floods of 3000 datagrams of 60000 bytes: %d reached the echo; the service grew %lld KiB, the relay %lld KiB", echo.received(),
               serviceGrowth, relayGrowth);
         QVERIFY(echo.received() > 0); // the floods went through the tunnel, as far as it carried them
         // Each flood is 180 MB; a queue without bound would keep a good part of it.
