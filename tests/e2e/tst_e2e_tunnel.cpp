@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <QTest>
 
 #include <unistd.h>
@@ -582,6 +583,37 @@ private Q_SLOTS:
             QCOMPARE(echo.received(), 0);
         }
         QCOMPARE(m_events.last().status, VpnStatus::Connected);
+    }
+
+    void anotherUsersDatagramsOnAnAssociationGetNowhere()
+    {
+        if (geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const UdpEcho echo;
+        QVERIFY(echo.port() != 0);
+        QCOMPARE(startAndSettle(configFor(m_relayPort)).status, VpnStatus::Connected);
+        // This user's association, which names no client port: the first datagram's would be taken.
+        QTcpSocket control;
+        control.connectToHost(QHostAddress::LocalHost, socksPort);
+        control.write(QByteArray::fromHex("050100 050300010000000000 00"));
+        QTRY_VERIFY_WITH_TIMEOUT(control.bytesAvailable() >= 12, 5000);
+        const QByteArray reply = control.readAll();
+        QCOMPARE(reply.left(4).toHex(), QByteArray("05000500"));
+        const quint16 relayPort = quint16((quint8(reply[10]) << 8) | quint8(reply[11]));
+        const QByteArray header = QByteArray::fromHex("000000 01 7f000001") + portBytes(echo.port());
+
+        // Another user's datagram comes first from the same address: it is dropped and takes nothing.
+        const QString send = QStringLiteral("import socket, sys\n"
+                                            "socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(bytes.fromhex(sys.argv[1]), ('127.0.0.1', int(sys.argv[2])))\n");
+        const RunResult stranger = runCommand({"runuser", "-u", "nobody", "--", "/usr/bin/python3", "-c", send, QString::fromLatin1((header + "stranger").toHex()),
+                                               QString::number(relayPort)});
+        QVERIFY2(stranger.ok(), stranger.output.constData());
+        QTest::qWait(300);
+        QCOMPARE(echo.received(), 0);
+
+        QUdpSocket own;
+        QCOMPARE(own.writeDatagram(header + "own", QHostAddress::LocalHost, relayPort), header.size() + 3);
+        QTRY_COMPARE_WITH_TIMEOUT(echo.received(), 1, 5000);
     }
 
     void socksUdpToATargetTheRelayRefusesGetsNothing()

@@ -1,4 +1,4 @@
-// The owner of a loopback TCP peer from the kernel's socket diagnostics (NETLINK_SOCK_DIAG).
+// The owner of a loopback peer's socket from the kernel's socket diagnostics (NETLINK_SOCK_DIAG).
 #include "PeerUser.h"
 
 #include <linux/inet_diag.h>
@@ -13,21 +13,26 @@
 
 namespace {
 
-/** Copies an endpoint into the diagnostics' form: address words and port in network order. */
-void put(const asio::ip::tcp::endpoint &endpoint, __be32 (&address)[4], __be16 &port)
+/** Copies an address and port into the diagnostics' form: address words and port in network order. */
+void put(const asio::ip::address &from, std::uint16_t fromPort, __be32 (&address)[4], __be16 &port)
 {
-    port = htons(endpoint.port());
-    if (endpoint.address().is_v4()) {
-        const auto bytes = endpoint.address().to_v4().to_bytes();
+    port = htons(fromPort);
+    if (from.is_v4()) {
+        const auto bytes = from.to_v4().to_bytes();
         std::memcpy(address, bytes.data(), bytes.size());
     } else {
-        const auto bytes = endpoint.address().to_v6().to_bytes();
+        const auto bytes = from.to_v6().to_bytes();
         std::memcpy(address, bytes.data(), bytes.size());
     }
 }
 
-/** The user id of the socket whose own address is `local` and whose peer is `remote`. */
-std::optional<uid_t> ownerOf(const asio::ip::tcp::endpoint &local, const asio::ip::tcp::endpoint &remote)
+/**
+ * The user id of the `protocol` socket found by `source` and `destination`: for TCP the one
+ * whose own address is `source` and whose peer is `destination`; for UDP the one that would
+ * receive a datagram from `source` to `destination`.
+ */
+template <typename Endpoint>
+std::optional<uid_t> ownerOf(int protocol, const Endpoint &source, const Endpoint &destination)
 {
     struct
     {
@@ -37,13 +42,13 @@ std::optional<uid_t> ownerOf(const asio::ip::tcp::endpoint &local, const asio::i
     query.header.nlmsg_len = sizeof(query);
     query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     query.header.nlmsg_flags = NLM_F_REQUEST;
-    query.request.sdiag_family = local.address().is_v4() ? AF_INET : AF_INET6;
-    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.sdiag_family = source.address().is_v4() ? AF_INET : AF_INET6;
+    query.request.sdiag_protocol = std::uint8_t(protocol);
     query.request.idiag_states = ~0U;
     query.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     query.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    put(local, query.request.id.idiag_src, query.request.id.idiag_sport);
-    put(remote, query.request.id.idiag_dst, query.request.id.idiag_dport);
+    put(source.address(), source.port(), query.request.id.idiag_src, query.request.id.idiag_sport);
+    put(destination.address(), destination.port(), query.request.id.idiag_dst, query.request.id.idiag_dport);
 
     const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (diag < 0)
@@ -77,6 +82,13 @@ bool isSameUserPeer(const asio::ip::tcp::socket &socket)
     if (error)
         return false;
     // The peer's socket is the one seen from the other side: its own address is our remote one.
-    const auto owner = ownerOf(remote, local);
+    const auto owner = ownerOf(IPPROTO_TCP, remote, local);
+    return owner && *owner == ::geteuid();
+}
+
+bool isSameUserSender(const asio::ip::udp::endpoint &sender, const asio::ip::udp::endpoint &receiver)
+{
+    // The sender's socket is the one that would receive a datagram sent back to it.
+    const auto owner = ownerOf(IPPROTO_UDP, receiver, sender);
     return owner && *owner == ::geteuid();
 }

@@ -1,5 +1,6 @@
 #include "SocksUdpRelay.h"
 
+#include "PeerUser.h"
 #include "ProxyRequest.h"
 
 #include <string>
@@ -92,14 +93,25 @@ void SocksUdpRelay::receive()
             self->end();
             return;
         }
-        // Only the control connection's client: its address, and one port.
-        if (!error && self->m_from.address() == self->m_clientAddress && (self->m_clientPort == 0 || self->m_from.port() == self->m_clientPort)) {
-            self->m_clientPort = self->m_from.port();
+        // Only the control connection's client: its address, and one port, whose socket is found
+        // to be this user's before the first datagram from it is carried.
+        if (!error && self->m_from.address() == self->m_clientAddress && (self->m_clientPort == 0 || self->m_from.port() == self->m_clientPort)
+            && (self->m_senderChecked || self->checkSender())) {
             if (const auto datagram = proxy::readSocksDatagram({self->m_buffer.data(), received}))
                 link->sendDatagram(self->m_association, datagram->destination, datagram->bytes); // dropped when the link is full
         }
         self->receive();
     });
+}
+
+bool SocksUdpRelay::checkSender()
+{
+    asio::error_code error;
+    const auto receiver = m_udp.local_endpoint(error);
+    m_senderChecked = !error && isSameUserSender(m_from, receiver);
+    if (m_senderChecked)
+        m_clientPort = m_from.port();
+    return m_senderChecked;
 }
 
 void SocksUdpRelay::deliver(const wire::Target &source, std::span<const std::uint8_t> bytes)

@@ -16,7 +16,8 @@
  *
  * Only the client of the control connection is served: datagrams must come from that
  * connection's peer address and from one port, the one the request named or else the first
- * datagram's. A fragment (FRAG ≠ 0) or a malformed header is dropped. The association ends with
+ * datagram's, and the socket they come from must be this user's (as the control connection's
+ * owner is checked), else they are dropped. A fragment (FRAG ≠ 0) or a malformed header is dropped. The association ends with
  * its control connection, and the control connection with the association.
  */
 class SocksUdpRelay : public std::enable_shared_from_this<SocksUdpRelay>
@@ -37,6 +38,8 @@ private:
     /** Reads the control connection only to see it end; whatever it sends is dropped. */
     void watchControl();
     void receive();
+    /** Whether the socket that sent the datagram in `m_from` is this user's; if so, its port is the client's from now on. */
+    bool checkSender();
     void deliver(const wire::Target &source, std::span<const std::uint8_t> bytes);
     /** Ends the association, the UDP socket and the control connection. */
     void end();
@@ -51,5 +54,6 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::vector<std::uint8_t> m_outgoing;
     std::array<std::uint8_t, 256> m_controlBuffer{};
+    bool m_senderChecked = false;
     bool m_ended = false;
 };
