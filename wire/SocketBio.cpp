@@ -2,6 +2,20 @@
 
 #include <openssl/bio.h>
 
+#ifdef _WIN32
+
+namespace wire {
+
+// Windows raises no SIGPIPE: OpenSSL's own socket BIO is the one.
+BIO *newSocketBio(int descriptor)
+{
+    return BIO_new_socket(descriptor, BIO_NOCLOSE);
+}
+
+} // namespace wire
+
+#else
+
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -100,3 +114,5 @@ BIO *newSocketBio(int descriptor)
 }
 
 } // namespace wire
+
+#endif
