@@ -6,11 +6,11 @@
 #include "i18n/Translations.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 
 using namespace std::chrono_literals;
 
@@ -39,8 +39,10 @@ VpnBridge::~VpnBridge()
 VpnEndpoint VpnBridge::defaultEndpoint()
 {
     const auto socketPath = ChannelMessage::socketPath();
-    return {socketPath.value_or(QString()), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwick-tunneld")),
-            socketPath.error()};
+    // Found next to the client, with the platform's suffix (".exe" on Windows); empty when missing.
+    const QString servicePath =
+        QStandardPaths::findExecutable(QStringLiteral("tarnwick-tunneld"), {QCoreApplication::applicationDirPath()});
+    return {socketPath.value_or(QString()), servicePath, socketPath.error()};
 }
 
 QCoro::Task<StartResult> VpnBridge::start(QString config, TunnelOptions options)
