@@ -380,29 +380,34 @@ void MuxLink::flush()
     m_writing.swap(m_pending);
     m_pending.clear();
     m_writeBusy = true;
-    m_tls->async_write(asio::buffer(m_writing), [self = shared_from_this()](const asio::error_code &error, std::size_t) {
-        self->m_writeBusy = false;
-        if (self->m_closed)
-            return;
-        if (error) {
-            self->close(describe(error));
-            return;
+    // A ready socket takes it all at once and `written` runs right here: what it resumes reads
+    // asynchronously, so this nests at most once.
+    m_tls->write(asio::buffer(m_writing), [self = shared_from_this()](const asio::error_code &error, std::size_t) { self->written(error); });
+}
+
+void MuxLink::written(const asio::error_code &error)
+{
+    m_writeBusy = false;
+    if (m_closed)
+        return;
+    if (error) {
+        close(describe(error));
+        return;
+    }
+    m_writing.clear();
+    if (m_readPaused) {
+        m_readPaused = false; // what the peer asked for is on its way
+        read();
+    }
+    if (!outputFull() && !m_waitingForRoom.empty()) {
+        const auto waiting = std::move(m_waitingForRoom);
+        m_waitingForRoom.clear();
+        for (const auto &weak : waiting) {
+            if (const auto stream = weak.lock())
+                stream->resumeReading();
         }
-        self->m_writing.clear();
-        if (self->m_readPaused) {
-            self->m_readPaused = false; // what the peer asked for is on its way
-            self->read();
-        }
-        if (!self->outputFull() && !self->m_waitingForRoom.empty()) {
-            const auto waiting = std::move(self->m_waitingForRoom);
-            self->m_waitingForRoom.clear();
-            for (const auto &weak : waiting) {
-                if (const auto stream = weak.lock())
-                    stream->resumeReading();
-            }
-        }
-        self->flush();
-    });
+    }
+    flush();
 }
 
 std::size_t MuxLink::sendDataFrom(std::uint32_t stream, asio::ip::tcp::socket &socket, std::size_t most, asio::error_code &error)

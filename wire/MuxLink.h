@@ -125,6 +125,8 @@ private:
 
     std::shared_ptr<MuxStream> addStream(std::uint32_t id, asio::ip::tcp::socket socket);
     void read();
+    /** A write of `m_writing` ended: frees the buffer, resumes what waited for room, writes on. */
+    void written(const asio::error_code &error);
     /** Carries out one frame of the peer; what it breaks of the protocol, or null. */
     const char *dispatch(const Frame &frame);
     /** Closes the link on a peer that broke the protocol, with a warning saying how. */

@@ -25,10 +25,10 @@ void clearErrors()
 constexpr long writeBufferSize = 256 * 1024;
 /**
  * One system call takes up to this much from the socket; OpenSSL then takes each record's
- * header and body from it. (OpenSSL's own read-ahead would do the same, but moves the unread
- * rest of its buffer to the front at every record: quadratic in the buffer's size.)
+ * header and body from the inbox. (OpenSSL's own read-ahead would do the same, but moves the
+ * unread rest of its buffer to the front at every record: quadratic in the buffer's size.)
  */
-constexpr long readBufferSize = 256 * 1024;
+constexpr std::size_t readBufferSize = 256 * 1024;
 
 int clampedSize(std::size_t size)
 {
@@ -38,7 +38,7 @@ int clampedSize(std::size_t size)
 } // namespace
 
 TlsSocket::TlsSocket(asio::ip::tcp::socket socket, asio::ssl::context &context)
-    : m_socket(std::move(socket)), m_ssl(SSL_new(context.native_handle()))
+    : m_socket(std::move(socket)), m_ssl(SSL_new(context.native_handle())), m_inbox(readBufferSize)
 {
     if (!m_ssl)
         throw std::bad_alloc();
@@ -59,18 +59,19 @@ void TlsSocket::async_handshake(asio::ssl::stream_base::handshake_type type, std
 {
     asio::error_code error;
     m_socket.non_blocking(true, error);
-    // One buffer in front of the socket for both directions: reads take many records per
-    // system call, and several written records leave in one (flushed at the end of every write).
-    BIO *socketBio = error ? nullptr : newSocketBio(int(m_socket.native_handle()));
+    // Records come from the inbox; written ones gather in a buffer in front of the socket and
+    // leave in one system call (flushed at the end of every write).
+    BIO *inbox = error ? nullptr : newInboxBio(m_inbox);
+    BIO *socketBio = inbox ? newSocketBio(int(m_socket.native_handle())) : nullptr;
     BIO *buffer = socketBio ? BIO_new(BIO_f_buffer()) : nullptr;
-    if (!buffer || BIO_set_write_buffer_size(buffer, writeBufferSize) != 1 || BIO_set_read_buffer_size(buffer, readBufferSize) != 1) {
+    if (!buffer || BIO_set_write_buffer_size(buffer, writeBufferSize) != 1) {
+        BIO_free(inbox);
         BIO_free(socketBio);
         BIO_free(buffer);
         asio::post(get_executor(), [done = std::move(done), error] { done(error ? error : asio::error::no_memory); });
         return;
     }
-    BIO *chain = BIO_push(buffer, socketBio);
-    SSL_set_bio(m_ssl, chain, chain); // the same BIO both ways: one reference
+    SSL_set_bio(m_ssl, inbox, BIO_push(buffer, socketBio));
     if (type == asio::ssl::stream_base::client)
         SSL_set_connect_state(m_ssl);
     else
@@ -133,6 +134,16 @@ void TlsSocket::async_read_exactly(asio::mutable_buffer buffer, Handler done)
 
 void TlsSocket::async_write(asio::const_buffer buffer, Handler done)
 {
+    writeAll(buffer, std::move(done), Handover::Queued);
+}
+
+void TlsSocket::write(asio::const_buffer buffer, Handler done)
+{
+    writeAll(buffer, std::move(done), Handover::DoneInline);
+}
+
+void TlsSocket::writeAll(asio::const_buffer buffer, Handler done, Handover handover)
+{
     auto written = std::make_shared<std::size_t>(0);
     drive(
         [this, buffer, written](asio::error_code &error) {
@@ -151,26 +162,43 @@ void TlsSocket::async_write(asio::const_buffer buffer, Handler done)
             error = errno != 0 ? asio::error_code(errno, asio::error::get_system_category()) : asio::error_code(asio::error::broken_pipe);
             return Step::Failed;
         },
-        [written, done = std::move(done)](const asio::error_code &error) { done(error, *written); });
+        [written, done = std::move(done)](const asio::error_code &error) { done(error, *written); }, handover);
 }
 
-void TlsSocket::drive(Attempt attempt, std::function<void(const asio::error_code &)> finished)
+void TlsSocket::drive(Attempt attempt, std::function<void(const asio::error_code &)> finished, Handover handover)
 {
     // A closed socket's descriptor may already belong to another connection: never touch it.
     asio::error_code error = m_socket.is_open() ? asio::error_code() : asio::error::operation_aborted;
     const Step step = error ? Step::Failed : attempt(error);
     if (step == Step::Done || step == Step::Failed) {
-        // Completed at once: hand over through the queue, so that read loops do not recurse.
-        asio::post(get_executor(), [finished = std::move(finished), error] { finished(error); });
-        return;
-    }
-    const auto wait = step == Step::WantRead ? asio::socket_base::wait_read : asio::socket_base::wait_write;
-    m_socket.async_wait(wait, [this, attempt = std::move(attempt), finished = std::move(finished)](const asio::error_code &error) mutable {
-        if (error)
+        if (handover == Handover::Inline || (handover == Handover::DoneInline && step == Step::Done))
             finished(error);
         else
-            drive(std::move(attempt), std::move(finished));
-    });
+            asio::post(get_executor(), [finished = std::move(finished), error] { finished(error); });
+        return;
+    }
+    if (step == Step::WantWrite) {
+        m_socket.async_wait(asio::socket_base::wait_write, [this, attempt = std::move(attempt), finished = std::move(finished)](const asio::error_code &error) mutable {
+            if (error)
+                finished(error);
+            else
+                drive(std::move(attempt), std::move(finished), Handover::Inline);
+        });
+        return;
+    }
+    // Asio tries the receive at once only while the socket may hold more than it gave last time.
+    const std::span<char> room = m_inbox.room();
+    m_socket.async_receive(asio::buffer(room.data(), room.size()),
+                           [this, attempt = std::move(attempt), finished = std::move(finished)](const asio::error_code &error, std::size_t received) mutable {
+                               if (error == asio::error::eof) {
+                                   m_inbox.ended();
+                               } else if (error) {
+                                   finished(error);
+                                   return;
+                               }
+                               m_inbox.received(received);
+                               drive(std::move(attempt), std::move(finished), Handover::Inline);
+                           });
 }
 
 TlsSocket::Step TlsSocket::classify(int result, asio::error_code &error)

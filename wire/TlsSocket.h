@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InboxBio.h"
+
 #include <asio.hpp>
 #include <asio/ssl.hpp>
 
@@ -8,13 +10,14 @@
 namespace wire {
 
 /**
- * @brief TLS straight on a non-blocking TCP socket: OpenSSL reads and writes the socket itself,
- * through one buffer BIO, and Asio only reports readiness. Compared with `asio::ssl::stream`
- * this saves a copy and a handler per TLS record, which is most of the tunnel's cost at high
- * rates. A read takes up to 256 KiB per system call and hands over every whole record that
- * arrived; written records gather in a 256 KiB buffer that every write flushes. The few bytes
- * OpenSSL may write on its own while reading (a key update's answer) leave with the next
- * write, at the latest the link's next keep-alive.
+ * @brief TLS straight on a non-blocking TCP socket. Asio receives into an inbox that OpenSSL reads
+ * its records from, and OpenSSL writes the socket itself through one buffer BIO. Compared with
+ * `asio::ssl::stream` this saves a copy and a handler per TLS record, which is most of the
+ * tunnel's cost at high rates; receiving through Asio lets its reactor skip the system calls that
+ * a drained socket would only refuse. A read takes up to 256 KiB per system call and hands over
+ * every whole record that arrived; written records gather in a 256 KiB buffer that every write
+ * flushes. The few bytes OpenSSL may write on its own while reading (a key update's answer) leave
+ * with the next write, at the latest the link's next keep-alive.
  *
  * At most one read and one write may be under way at a time. The object must outlive its
  * handlers (each user keeps its owner alive in its handlers).
@@ -42,16 +45,28 @@ public:
     void async_read_exactly(asio::mutable_buffer buffer, Handler done);
     /** Writes the whole buffer. */
     void async_write(asio::const_buffer buffer, Handler done);
+    /** `async_write`, except that `done` runs before this returns when the socket takes the
+     *  whole buffer at once: no turn of the event loop for the common case of a ready socket. */
+    void write(asio::const_buffer buffer, Handler done);
 
 private:
     enum class Step { Done, WantRead, WantWrite, Failed };
     using Attempt = std::function<Step(asio::error_code &error)>;
+    /** How `drive` hands over a result that its attempt has at once. */
+    enum class Handover {
+        Queued, ///< through the executor's queue, so that read loops do not recurse
+        DoneInline, ///< a success directly, a failure through the queue
+        Inline, ///< directly: called from this socket's own handler, with nothing above to protect
+    };
 
-    void drive(Attempt attempt, std::function<void(const asio::error_code &)> finished);
+    /** Runs `attempt` until it is done, waiting for the socket in between. */
+    void drive(Attempt attempt, std::function<void(const asio::error_code &)> finished, Handover handover = Handover::Queued);
+    void writeAll(asio::const_buffer buffer, Handler done, Handover handover);
     Step classify(int result, asio::error_code &error);
 
     asio::ip::tcp::socket m_socket;
     SSL *m_ssl;
+    Inbox m_inbox;
     /** A read's failure that came after some bytes: reported by the next read. */
     asio::error_code m_readFailure;
 };

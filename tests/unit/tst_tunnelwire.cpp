@@ -1,8 +1,14 @@
 #include "Frame.h"
 #include "Handshake.h"
+#include "InboxBio.h"
 #include "ProxyRequest.h"
 
 #include <QTest>
+
+#include <openssl/bio.h>
+
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -199,6 +205,38 @@ private Q_SLOTS:
             QCOMPARE(seen[0].second, wire::maxPayload);
             QVERIFY(!reader.failed());
         }
+    }
+
+    void theInboxHandsOverBytesInOrderThenItsEnd()
+    {
+        // Little more than one record of room: the second receive needs the unread rest moved.
+        wire::Inbox inbox(20000);
+        const std::unique_ptr<BIO, decltype(&BIO_free)> bio(wire::newInboxBio(inbox), BIO_free);
+        QVERIFY(bio);
+        std::vector<char> sent(30000);
+        std::iota(sent.begin(), sent.end(), char(0));
+        std::vector<char> read(sent.size());
+        const auto receive = [&inbox](const char *from, std::size_t size) {
+            const std::span<char> room = inbox.room();
+            QVERIFY(room.size() >= size);
+            std::copy_n(from, size, room.begin());
+            inbox.received(size);
+        };
+
+        receive(sent.data(), 16000);
+        QCOMPARE(BIO_read(bio.get(), read.data(), 10000), 10000);
+        QCOMPARE(BIO_pending(bio.get()), 6000);
+        receive(sent.data() + 16000, 14000);
+        QCOMPARE(BIO_read(bio.get(), read.data() + 10000, 30000), 20000);
+        QVERIFY(read == sent);
+
+        QCOMPARE(BIO_read(bio.get(), read.data(), 1), -1);
+        QVERIFY(BIO_should_retry(bio.get()));
+        QVERIFY(!BIO_eof(bio.get()));
+        inbox.ended();
+        QCOMPARE(BIO_read(bio.get(), read.data(), 1), 0);
+        QVERIFY(!BIO_should_retry(bio.get()));
+        QVERIFY(BIO_eof(bio.get()));
     }
 
     void malformedFramesFailTheReader_data()
