@@ -18,6 +18,8 @@ namespace {
 // How long a freshly started service may take to open its channel.
 constexpr auto serviceStartLimit = 5000ms;
 constexpr auto retryPause = 100ms;
+// A restore run gives the proxy settings back within milliseconds; past this, the channel is tried anyway.
+constexpr auto restoreRunLimit = 3000ms;
 } // namespace
 
 VpnBridge::VpnBridge(VpnEndpoint endpoint, const Translations &texts, QObject *parent)
@@ -34,6 +36,9 @@ VpnBridge::~VpnBridge()
 {
     if (m_socket)
         m_socket->disconnect(this);
+    // The process would be killed with its object: let it finish putting the settings back.
+    if (m_restoreRun)
+        m_restoreRun->waitForFinished(int(restoreRunLimit.count()));
 }
 
 VpnEndpoint VpnBridge::defaultEndpoint()
@@ -125,6 +130,7 @@ QCoro::Task<Outcome<void>> VpnBridge::open()
 {
     if (!m_endpoint.unusable.isEmpty())
         co_return Outcome<void>::failure(m_endpoint.unusable);
+    co_await waitForRestoreRun();
     if (!co_await tryConnect()) {
         if (m_endpoint.servicePath.isEmpty() || !QFileInfo(m_endpoint.servicePath).isExecutable())
             co_return Outcome<void>::failure(text("tunnel_service_not_installed"));
@@ -179,11 +185,22 @@ void VpnBridge::restoreSystemProxy()
     // A service that was killed or crashed left the desktop pointing at ports that any local
     // user may now take. A short run of the service gives the settings back at once; it takes
     // the channel first, so it changes nothing while another service holds it.
-    if (m_endpoint.servicePath.isEmpty())
+    if (m_endpoint.servicePath.isEmpty() || (m_restoreRun && m_restoreRun->state() != QProcess::NotRunning))
         return;
-    const QStringList arguments{QStringLiteral("--socket"), m_endpoint.socketPath, QStringLiteral("--restore-system-proxy")};
-    if (!QProcess::startDetached(m_endpoint.servicePath, arguments))
-        qCWarning(lcTunnel).noquote() << "Cannot start" << m_endpoint.servicePath << "to give the proxy settings back";
+    m_restoreRun = std::make_unique<QProcess>();
+    m_restoreRun->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(m_restoreRun.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            qCWarning(lcTunnel).noquote() << "Cannot start" << m_endpoint.servicePath << "to give the proxy settings back";
+    });
+    m_restoreRun->start(m_endpoint.servicePath,
+                        {QStringLiteral("--socket"), m_endpoint.socketPath, QStringLiteral("--restore-system-proxy")});
+}
+
+QCoro::Task<> VpnBridge::waitForRestoreRun()
+{
+    if (m_restoreRun && m_restoreRun->state() != QProcess::NotRunning)
+        co_await m_tasks.signal(m_restoreRun.get(), &QProcess::finished, Delays::scaled(restoreRunLimit));
 }
 
 void VpnBridge::readMessages()

@@ -12,9 +12,11 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 class QLocalSocket;
 class Translations;
@@ -107,6 +109,8 @@ private:
     void closeChannel(const QString &reason);
     /** Runs the service's restore of the desktop's proxy settings after it went away. */
     void restoreSystemProxy();
+    /** Lets a restore run end first: it holds the channel for a moment, and what it accepts is lost. */
+    QCoro::Task<> waitForRestoreRun();
     QString text(const char *key) const;
 
     VpnEndpoint m_endpoint;
@@ -117,5 +121,6 @@ private:
     std::map<qint64, Answer> m_replies; ///< answers not yet taken by their request
     QSet<qint64> m_waiting;                          ///< requests still waiting for an answer
     InFlight<Outcome<void>> m_opening;
+    std::unique_ptr<QProcess> m_restoreRun;
     TaskScope m_tasks;
 };
