@@ -1,5 +1,7 @@
 #include "InboxBio.h"
 
+#include "BioMethod.h"
+
 #include <openssl/bio.h>
 
 #include <algorithm>
@@ -43,23 +45,10 @@ long inboxControl(BIO *bio, int command, long, void *)
     }
 }
 
-int inboxCreate(BIO *bio)
-{
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
 BIO_METHOD *inboxMethod()
 {
-    static BIO_METHOD *method = [] {
-        BIO_METHOD *made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tarnwick inbox");
-        if (made && (BIO_meth_set_read(made, inboxRead) != 1 || BIO_meth_set_ctrl(made, inboxControl) != 1
-                     || BIO_meth_set_create(made, inboxCreate) != 1)) {
-            BIO_meth_free(made);
-            made = nullptr;
-        }
-        return made;
-    }(); // made once, thread-safe by the static's initialisation, kept for the process's life
+    // Made once, thread-safe by the static's initialisation, kept for the process's life.
+    static BIO_METHOD *method = newBioMethod(0, "tarnwick inbox", {.read = inboxRead, .control = inboxControl});
     return method;
 }
 

@@ -16,6 +16,8 @@ BIO *newSocketBio(int descriptor)
 
 #else
 
+#include "BioMethod.h"
+
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -81,24 +83,11 @@ long socketControl(BIO *bio, int command, long, void *)
     }
 }
 
-int socketCreate(BIO *bio)
-{
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
 BIO_METHOD *socketMethod()
 {
-    static BIO_METHOD *method = [] {
-        BIO_METHOD *made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "tarnwick socket");
-        if (made && (BIO_meth_set_write(made, socketWrite) != 1 || BIO_meth_set_read(made, socketRead) != 1
-                     || BIO_meth_set_puts(made, socketPuts) != 1 || BIO_meth_set_ctrl(made, socketControl) != 1
-                     || BIO_meth_set_create(made, socketCreate) != 1)) {
-            BIO_meth_free(made);
-            made = nullptr;
-        }
-        return made;
-    }(); // made once, thread-safe by the static's initialisation, kept for the process's life
+    // Made once, thread-safe by the static's initialisation, kept for the process's life.
+    static BIO_METHOD *method = newBioMethod(BIO_TYPE_DESCRIPTOR, "tarnwick socket",
+                                             {.read = socketRead, .write = socketWrite, .puts = socketPuts, .control = socketControl});
     return method;
 }
 
