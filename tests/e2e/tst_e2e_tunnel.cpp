@@ -116,13 +116,20 @@ private:
     QString startRelay()
     {
         m_relay.kill();
-        const QString error = m_relay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                            {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                             m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--refused-devices",
-                                             refusedDevicesFile(), "--recheck-ms", "200"},
-                                            QStringLiteral("listening on"));
+        const QString error = startOwnRelay(m_relay, {"--refused-devices", refusedDevicesFile(), "--recheck-ms", "200"});
         m_relayPort = quint16(m_relay.readyValue().toUInt());
         return error;
+    }
+
+    /** Starts `relay` with the sandbox's profile, `options` besides, and `pair` (by default the relay's) as its certificate. */
+    QString startOwnRelay(ChildProcess &relay, const QStringList &options = {}, const TestCertificates::KeyPair *pair = nullptr) const
+    {
+        const TestCertificates::KeyPair &certificate = pair ? *pair : m_certificates.relay;
+        return relay.start(QStringLiteral(TARNWICK_RELAY_HOST),
+                           QStringList{"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
+                                       certificate.certificate, "--key", certificate.key}
+                               + options,
+                           QStringLiteral("listening on"));
     }
 
     /** Starts `relay` reached through `network`, which stands in for the network and counts the tunnel's links. */
@@ -135,12 +142,7 @@ private:
         probe.close();
         if (!network.listen(relayPort))
             return QStringLiteral("the forwarder cannot listen");
-        return relay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                           QStringList{"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                       m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--port", QString::number(relayPort),
-                                       "--public-port", QString::number(network.port())}
-                               + options,
-                           QStringLiteral("listening on"));
+        return startOwnRelay(relay, QStringList{"--port", QString::number(relayPort), "--public-port", QString::number(network.port())} + options);
     }
 
     QString configFor(quint16 relayPort, const QString &deviceId = device, const TunnelConfig::Keys &keys = sandboxKeys) const
@@ -362,10 +364,7 @@ private Q_SLOTS:
             config = configFor(m_relayPort, refusedDevice);
         } else if (fault == "stranger" || fault == "wrong-name") {
             const auto &pair = fault == "stranger" ? m_certificates.stranger : m_certificates.wrongName;
-            const QString started = otherRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                                     {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                      pair.certificate, "--key", pair.key},
-                                                     QStringLiteral("listening on"));
+            const QString started = startOwnRelay(otherRelay, {}, &pair);
             QVERIFY2(started.isEmpty(), qPrintable(started));
             const quint16 port = quint16(otherRelay.readyValue().toUInt());
             error = error.arg(port);
@@ -540,10 +539,7 @@ private Q_SLOTS:
         ChildProcess strictRelay;
         quint16 relayPort = m_relayPort;
         if (privateTargetsDenied) {
-            const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                                    {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                     m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--private-targets", "deny"},
-                                                    QStringLiteral("listening on"));
+            const QString error = startOwnRelay(strictRelay, {"--private-targets", "deny"});
             QVERIFY2(error.isEmpty(), qPrintable(error));
             relayPort = quint16(strictRelay.readyValue().toUInt());
         }
@@ -619,10 +615,7 @@ private Q_SLOTS:
     void socksUdpToATargetTheRelayRefusesGetsNothing()
     {
         ChildProcess strictRelay;
-        const QString error = strictRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                                {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                 m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--private-targets", "deny"},
-                                                QStringLiteral("listening on"));
+        const QString error = startOwnRelay(strictRelay, {"--private-targets", "deny"});
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const UdpEcho echo;
         QVERIFY(echo.port() != 0);
@@ -637,10 +630,7 @@ private Q_SLOTS:
     void aRelayWithoutUdpRefusesTheAssociationAndKeepsTheStreams()
     {
         ChildProcess tcpOnlyRelay;
-        const QString error = tcpOnlyRelay.start(QStringLiteral(TARNWICK_RELAY_HOST),
-                                                 {"--profile", QStringLiteral(TARNWICK_SOURCE_DIR "/profiles/sandbox.json"), "--cert",
-                                                  m_certificates.relay.certificate, "--key", m_certificates.relay.key, "--datagrams", "refuse"},
-                                                 QStringLiteral("listening on"));
+        const QString error = startOwnRelay(tcpOnlyRelay, {"--datagrams", "refuse"});
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const UdpEcho echo;
         QVERIFY(echo.port() != 0);
