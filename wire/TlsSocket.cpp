@@ -186,7 +186,7 @@ void TlsSocket::drive(Attempt attempt, std::function<void(const asio::error_code
         });
         return;
     }
-    // Asio tries the receive at once only while the socket may hold more than it gave last time.
+    // Asio's receive needs no re-arming of the descriptor, where a readiness wait would.
     const std::span<char> room = m_inbox.room();
     m_socket.async_receive(asio::buffer(room.data(), room.size()),
                            [this, attempt = std::move(attempt), finished = std::move(finished)](const asio::error_code &error, std::size_t received) mutable {

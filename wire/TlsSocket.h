@@ -13,8 +13,8 @@ namespace wire {
  * @brief TLS straight on a non-blocking TCP socket. Asio receives into an inbox that OpenSSL reads
  * its records from, and OpenSSL writes the socket itself through one buffer BIO. Compared with
  * `asio::ssl::stream` this saves a copy and a handler per TLS record, which is most of the
- * tunnel's cost at high rates; receiving through Asio lets its reactor skip the system calls that
- * a drained socket would only refuse. A read takes up to 256 KiB per system call and hands over
+ * tunnel's cost at high rates; receiving through Asio spares the descriptor's re-arming that a
+ * readiness wait costs at every read. A read takes up to 256 KiB per system call and hands over
  * every whole record that arrived; written records gather in a 256 KiB buffer that every write
  * flushes. The few bytes OpenSSL may write on its own while reading (a key update's answer) leave
  * with the next write, at the latest the link's next keep-alive.

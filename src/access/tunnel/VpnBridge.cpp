@@ -185,7 +185,7 @@ void VpnBridge::restoreSystemProxy()
     // A service that was killed or crashed left the desktop pointing at ports that any local
     // user may now take. A short run of the service gives the settings back at once; it takes
     // the channel first, so it changes nothing while another service holds it.
-    if (m_endpoint.servicePath.isEmpty() || (m_restoreRun && m_restoreRun->state() != QProcess::NotRunning))
+    if (m_endpoint.servicePath.isEmpty() || restoreRunning())
         return;
     m_restoreRun = std::make_unique<QProcess>();
     m_restoreRun->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -197,9 +197,14 @@ void VpnBridge::restoreSystemProxy()
                         {QStringLiteral("--socket"), m_endpoint.socketPath, QStringLiteral("--restore-system-proxy")});
 }
 
+bool VpnBridge::restoreRunning() const
+{
+    return m_restoreRun && m_restoreRun->state() != QProcess::NotRunning;
+}
+
 QCoro::Task<> VpnBridge::waitForRestoreRun()
 {
-    if (m_restoreRun && m_restoreRun->state() != QProcess::NotRunning)
+    if (restoreRunning())
         co_await m_tasks.signal(m_restoreRun.get(), &QProcess::finished, Delays::scaled(restoreRunLimit));
 }
 

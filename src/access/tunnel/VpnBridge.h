@@ -109,6 +109,7 @@ private:
     void closeChannel(const QString &reason);
     /** Runs the service's restore of the desktop's proxy settings after it went away. */
     void restoreSystemProxy();
+    bool restoreRunning() const;
     /** Lets a restore run end first: it holds the channel for a moment, and what it accepts is lost. */
     QCoro::Task<> waitForRestoreRun();
     QString text(const char *key) const;
