@@ -18,6 +18,8 @@ constexpr std::size_t namesPerAssociation = 16;
 /** Datagrams an association holds while their names are looked up; more are dropped. */
 constexpr std::size_t waitingPerAssociation = 8;
 constexpr std::uint16_t dnsPort = 53;
+/** Refusal notices one association gets a second: a flood of refused datagrams gets a few, not one each. */
+constexpr unsigned refusalsPerSecond = 5;
 
 /** An IPv4 address as itself, not in the IPv4-mapped form a dual-stack socket reports. */
 asio::ip::address unmapped(const asio::ip::address &address)
@@ -45,6 +47,8 @@ struct DatagramForwarder::Association
     asio::ip::udp::socket socket;
     asio::steady_timer idleTimer;
     Clock::time_point lastActive = Clock::now();
+    Clock::time_point refusalsSince;
+    unsigned refusalsSent = 0;
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(64 * 1024);
     asio::ip::udp::endpoint from;
     /** The addresses of each name looked up (empty: none found). */
@@ -101,6 +105,7 @@ void DatagramForwarder::open(const std::shared_ptr<wire::MuxLink> &link, const A
                                                 if (const auto association = weak.lock())
                                                     end(association, std::nullopt);
                                             },
+                                            {}, // refusals go the other way
                                         });
     m_associations.emplace(key, association);
     qCDebug(lcRelay).noquote().nospace() << "Link with " << QUtf8StringView(link->peer()) << ": association " << key.second << " opened";
@@ -127,10 +132,12 @@ void DatagramForwarder::forward(const std::shared_ptr<Association> &association,
     if (!notAnAddress) {
         if (allowed(address, destination.port))
             sendChecked(*association, address, destination.port, bytes);
+        else
+            refuse(*association, destination);
         return;
     }
     if (const auto known = association->names.find(destination.host); known != association->names.end()) {
-        sendToFirstAllowed(*association, known->second, destination.port, bytes);
+        sendToFirstAllowed(*association, known->second, destination, bytes);
         return;
     }
     if (association->waiting.size() >= waitingPerAssociation)
@@ -160,18 +167,34 @@ void DatagramForwarder::lookUp(const std::shared_ptr<Association> &association, 
             if (datagram.destination.host != host)
                 association->waiting.push_back(std::move(datagram));
             else
-                sendToFirstAllowed(*association, addresses, datagram.destination.port, datagram.bytes);
+                sendToFirstAllowed(*association, addresses, datagram.destination, datagram.bytes);
         }
     });
 }
 
-void DatagramForwarder::sendToFirstAllowed(Association &association, const std::vector<asio::ip::address> &addresses, std::uint16_t port,
+void DatagramForwarder::sendToFirstAllowed(Association &association, const std::vector<asio::ip::address> &addresses, const wire::Target &destination,
                                            std::span<const std::uint8_t> bytes)
 {
     // The policy may depend on the port too (the relay's own endpoints), so each datagram is checked.
+    const std::uint16_t port = destination.port;
     const auto to = std::find_if(addresses.begin(), addresses.end(), [this, port](const asio::ip::address &address) { return allowed(address, port); });
     if (to != addresses.end())
         sendChecked(association, *to, port, bytes);
+    else if (!addresses.empty()) // a name with no address is not the policy's doing
+        refuse(association, destination);
+}
+
+void DatagramForwarder::refuse(Association &association, const wire::Target &destination)
+{
+    const auto now = Clock::now();
+    if (now - association.refusalsSince >= std::chrono::seconds(1)) {
+        association.refusalsSince = now;
+        association.refusalsSent = 0;
+    }
+    if (association.refusalsSent >= refusalsPerSecond)
+        return;
+    if (const auto link = association.link.lock(); link && link->refuseDatagram(association.key.second, destination))
+        ++association.refusalsSent;
 }
 
 void DatagramForwarder::sendChecked(Association &association, const asio::ip::address &address, std::uint16_t port, std::span<const std::uint8_t> bytes)

@@ -21,7 +21,8 @@ namespace relay {
  * @brief Carries the datagram associations clients open: one unconnected UDP socket each,
  * outside the descriptor reserve. Every destination is checked against the target policy
  * (names through the relay's resolver, each name's allowed addresses kept for the
- * association), and only datagrams from addresses the policy allows come back. DNS to
+ * association), and only datagrams from addresses the policy allows come back. A client that
+ * asked hears of refused destinations, a few times a second at most. DNS to
  * `wire::resolverHost` goes to the relay's own DNS server, as streams do. An association
  * that carries nothing for `RelaySettings::datagramIdleLimit` ends.
  *
@@ -46,8 +47,10 @@ private:
     struct Association;
 
     void forward(const std::shared_ptr<Association> &association, const wire::Target &destination, std::span<const std::uint8_t> bytes);
-    void sendToFirstAllowed(Association &association, const std::vector<asio::ip::address> &addresses, std::uint16_t port,
+    void sendToFirstAllowed(Association &association, const std::vector<asio::ip::address> &addresses, const wire::Target &destination,
                             std::span<const std::uint8_t> bytes);
+    /** Tells the client, when it asked and at most `refusalsPerSecond` times a second, that the policy refused `destination`. */
+    void refuse(Association &association, const wire::Target &destination);
     /** Sends to an address the policy allowed, as it is: never looked up again. */
     void sendChecked(Association &association, const asio::ip::address &address, std::uint16_t port, std::span<const std::uint8_t> bytes);
     void lookUp(const std::shared_ptr<Association> &association, const wire::Target &destination);

@@ -19,6 +19,11 @@ struct DatagramHandlers
     std::function<void(const Target &peer, std::span<const std::uint8_t> bytes)> onDatagram;
     /** The far side, or the link's end, ended the association. */
     std::function<void(OpenFailure why)> onClosed;
+    /**
+     * Client side: the relay's policy refused `destination`. Set, the association asks a relay
+     * that offers `Feature::DatagramRefusals` to say so.
+     */
+    std::function<void(const Target &destination)> onRefused;
 };
 
 /** Associations one link carries at once, those waiting for the relay's features included. */
@@ -32,23 +37,26 @@ constexpr std::size_t maxAssociations = 256;
 class AssociationTable
 {
 public:
-    bool contains(std::uint32_t id) const { return m_handlers.contains(id); }
-    bool full() const { return m_handlers.size() >= maxAssociations; }
-    std::size_t size() const { return m_handlers.size(); }
+    bool contains(std::uint32_t id) const { return m_associations.contains(id); }
+    bool full() const { return m_associations.size() >= maxAssociations; }
+    std::size_t size() const { return m_associations.size(); }
     /** Client side: the next id, increasing (2^32 of them outlast any link). */
     std::uint32_t nextId() { return m_nextId++; }
 
-    void add(std::uint32_t id, DatagramHandlers handlers = {});
+    /** Relay side: `reportsRefusals` when the client asked for `AssociationOption::ReportRefusals`. */
+    void add(std::uint32_t id, DatagramHandlers handlers = {}, bool reportsRefusals = false);
     /** Replaces the handlers of an association added without them; false for an id not held. */
     bool setHandlers(std::uint32_t id, DatagramHandlers handlers);
     /** The handlers of `id`, or none; valid until the table changes. */
     const DatagramHandlers *find(std::uint32_t id) const;
+    bool reportsRefusals(std::uint32_t id) const;
     /** Forgets `id`; its handlers, if it was held. */
     std::optional<DatagramHandlers> remove(std::uint32_t id);
 
     /** Client side: whether the relay's feature answer arrived, and what it said. */
     bool featuresKnown() const { return m_peerFeatures.has_value(); }
-    bool peerCarriesDatagrams() const;
+    bool peerCarriesDatagrams() const { return peerOffers(Feature::Datagrams); }
+    bool peerOffers(Feature feature) const;
     /** Runs `then` once the feature answer arrives (with whether datagrams are carried), or with false when the link ends first. */
     void whenFeaturesKnown(std::function<void(bool carried)> then);
     void setPeerFeatures(std::uint8_t features);
@@ -57,7 +65,13 @@ public:
     void closeAll();
 
 private:
-    std::unordered_map<std::uint32_t, DatagramHandlers> m_handlers;
+    struct Association
+    {
+        DatagramHandlers handlers;
+        bool reportsRefusals = false;
+    };
+
+    std::unordered_map<std::uint32_t, Association> m_associations;
     std::uint32_t m_nextId = 1;
     std::optional<std::uint8_t> m_peerFeatures;
     std::vector<std::function<void(bool)>> m_awaitingFeatures;

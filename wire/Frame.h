@@ -37,10 +37,11 @@ enum class FrameType : std::uint8_t {
     OpenAssociation = 13,  ///< client → relay: start association `id` (no payload, no answer unless refused)
     Datagram = 14,         ///< one datagram: its far peer (destination, or source in a reply), then its bytes
     CloseAssociation = 15, ///< the association ended (refused, idle, or its owner is done): an `OpenFailure`
+    DatagramRefused = 16,  ///< relay → client: the policy refused a datagram's destination (a `Target`); only when asked
 };
 
 /** The last frame type this version knows; a later one closes the link (see `featureQuery`). */
-constexpr FrameType lastFrameType = FrameType::CloseAssociation;
+constexpr FrameType lastFrameType = FrameType::DatagramRefused;
 
 constexpr std::size_t headerSize = 7;
 constexpr std::size_t maxPayload = 60 * 1024;
@@ -241,7 +242,16 @@ inline Refusal decodeGoAway(std::span<const std::uint8_t> payload)
 
 /** Optional parts of the protocol, as bits of a feature answer. */
 enum class Feature : std::uint8_t {
-    Datagrams = 1, ///< OpenAssociation, Datagram and CloseAssociation
+    Datagrams = 1,        ///< OpenAssociation, Datagram and CloseAssociation
+    DatagramRefusals = 2, ///< DatagramRefused, on the associations that ask for it (`AssociationOption`)
+};
+
+/**
+ * What a client asks of an association, as the bits of its OpenAssociation's one payload byte;
+ * no byte asks for nothing, and a client sends only the bits of features the relay offered.
+ */
+enum class AssociationOption : std::uint8_t {
+    ReportRefusals = 1, ///< a DatagramRefused for each refused destination, a few a second at most
 };
 
 /**

@@ -152,8 +152,12 @@ std::uint32_t MuxLink::openAssociation(DatagramHandlers handlers, std::function<
             m_associations.remove(id);
             ready(OpenFailure::CommandNotSupported);
         } else {
+            const bool askRefusals = handlers.onRefused && m_associations.peerOffers(Feature::DatagramRefusals);
             m_associations.setHandlers(id, std::move(handlers));
-            send(FrameType::OpenAssociation, id);
+            if (askRefusals)
+                send(FrameType::OpenAssociation, id, std::array{std::uint8_t(AssociationOption::ReportRefusals)});
+            else
+                send(FrameType::OpenAssociation, id);
             ready(std::nullopt);
         }
     });
@@ -177,6 +181,14 @@ bool MuxLink::sendDatagram(std::uint32_t id, const Target &peer, std::span<const
     return true;
 }
 
+bool MuxLink::refuseDatagram(std::uint32_t id, const Target &destination)
+{
+    if (m_closed || outputFull() || !m_associations.reportsRefusals(id))
+        return false;
+    send(FrameType::DatagramRefused, id, encode(destination));
+    return true;
+}
+
 void MuxLink::closeAssociation(std::uint32_t id, OpenFailure why)
 {
     if (m_associations.remove(id) && !m_closed)
@@ -191,13 +203,16 @@ const char *MuxLink::dispatchAssociation(const Frame &frame)
             return "an OpenAssociation from the relay";
         if (m_associations.contains(frame.stream))
             return "an OpenAssociation for an association id in use";
+        if (frame.payload.size() > 1)
+            return "a malformed OpenAssociation";
         if (!m_callbacks.onOpenAssociation) {
             send(FrameType::CloseAssociation, frame.stream, encode(OpenFailure::CommandNotSupported));
         } else if (m_associations.full()) {
             logDebug("Link with ", m_peer, ": association ", frame.stream, " refused: the link carries its most, ", maxAssociations);
             send(FrameType::CloseAssociation, frame.stream, encode(OpenFailure::General));
         } else {
-            m_associations.add(frame.stream);
+            const bool reportRefusals = !frame.payload.empty() && (frame.payload[0] & std::uint8_t(AssociationOption::ReportRefusals)) != 0;
+            m_associations.add(frame.stream, {}, reportRefusals);
             m_callbacks.onOpenAssociation(frame.stream);
         }
         return nullptr;
@@ -218,6 +233,16 @@ const char *MuxLink::dispatchAssociation(const Frame &frame)
         if (auto handlers = m_associations.remove(frame.stream); handlers && handlers->onClosed)
             handlers->onClosed(decodeRefused(frame.payload));
         return nullptr;
+    case FrameType::DatagramRefused: {
+        if (m_callbacks.onOpen)
+            return "a DatagramRefused from the client";
+        const auto destination = decodeTarget(frame.payload);
+        if (!destination)
+            return "a malformed DatagramRefused";
+        if (const DatagramHandlers *handlers = m_associations.find(frame.stream); handlers && handlers->onRefused)
+            handlers->onRefused(*destination);
+        return nullptr;
+    }
     default:
         return "a frame of an unknown type";
     }
@@ -227,7 +252,8 @@ void MuxLink::answerPing(std::span<const std::uint8_t> payload)
 {
     const bool featureQuestion = m_callbacks.onOpen && std::equal(payload.begin(), payload.end(), featureQuery.begin(), featureQuery.end());
     if (featureQuestion)
-        send(FrameType::Pong, 0, featureAnswer(m_callbacks.onOpenAssociation ? std::uint8_t(Feature::Datagrams) : 0));
+        send(FrameType::Pong, 0,
+             featureAnswer(m_callbacks.onOpenAssociation ? std::uint8_t(std::uint8_t(Feature::Datagrams) | std::uint8_t(Feature::DatagramRefusals)) : 0));
     else
         send(FrameType::Pong, 0, payload.subspan(0, std::min<std::size_t>(payload.size(), 8)));
 }
@@ -348,6 +374,7 @@ const char *MuxLink::dispatch(const Frame &frame)
     case FrameType::OpenAssociation:
     case FrameType::Datagram:
     case FrameType::CloseAssociation:
+    case FrameType::DatagramRefused:
         return dispatchAssociation(frame);
     case FrameType::GoAway: {
         const Refusal why = decodeGoAway(frame.payload);

@@ -104,6 +104,11 @@ public:
      * the datagram is longer than `maxDatagram`.
      */
     bool sendDatagram(std::uint32_t id, const Target &peer, std::span<const std::uint8_t> bytes);
+    /**
+     * Relay side: tells association `id` that the policy refused `destination`, when it asked
+     * to hear so. False when nothing was sent: not asked, or the output backlog is full.
+     */
+    bool refuseDatagram(std::uint32_t id, const Target &destination);
     /** Ends association `id` from this side and tells the peer `why`; its handlers hear nothing more. */
     void closeAssociation(std::uint32_t id, OpenFailure why);
     /** Associations carried, those waiting for the relay's feature answer included. */

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,19 +31,30 @@ constexpr char udpEcho[] = "import socket, sys\n"
                            "    data, sender = s.recvfrom(65535)\n"
                            "    s.sendto(data, sender)\n";
 
-/** Sends `count` numbered datagrams of `size` bytes at once from one socket to `port` of `address`; how many came back intact within 5 s. */
-int echoedDatagrams(const char *address, quint16 port, int count, int size)
+/** A non-blocking UDP socket connected to `port` of `address`, or -1. */
+int connectedDatagramSocket(const char *address, quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     ::inet_pton(AF_INET, address, &to.sin_addr);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
         return -1;
+    }
+    return fd;
+}
+
+/** Sends `count` numbered datagrams of `size` bytes at once from one socket to `port` of `address`; how many came back intact within 5 s. */
+int echoedDatagrams(const char *address, quint16 port, int count, int size)
+{
+    const int fd = connectedDatagramSocket(address, port);
+    if (fd < 0)
+        return -1;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
     const auto datagram = [size](int number) { return QByteArray::number(number).leftJustified(size, '.'); };
     for (int i = 0; i < count; ++i)
         ::send(fd, datagram(i).constData(), size_t(size), 0);
@@ -60,6 +72,21 @@ int echoedDatagrams(const char *address, quint16 port, int count, int size)
             echoed.insert(number);
     }
     return int(echoed.size());
+}
+
+/** Sends one datagram to `port` of `address`; the error the socket then reports within 5 s (ECONNREFUSED for a refusal), or 0. */
+int errorAfterDatagram(const char *address, quint16 port)
+{
+    const int fd = connectedDatagramSocket(address, port);
+    if (fd < 0)
+        return -1;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    ::send(fd, "refuse me", 9, 0);
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 5000) <= 0)
+        return 0;
+    char byte;
+    return ::recv(fd, &byte, 1, 0) < 0 ? errno : 0;
 }
 
 } // namespace
@@ -174,6 +201,9 @@ private Q_SLOTS:
 
         // A burst shaped like a QUIC handshake's, and DNS asked over UDP all the way to the far side's server.
         QCOMPARE(echoedDatagrams(FarSide::publicAddress4, echoPort, 50, 1200), 50);
+        // What the relay's policy refuses (its own address and port) is refused at once, as a
+        // host without the port would refuse it.
+        QCOMPARE(errorAfterDatagram(FarSide::publicAddress4, m_rig.relayPort()), ECONNREFUSED);
         const qint64 dnsBefore = dnsOverUdp();
         const RunResult dig = runApplication({"dig", "+short", "+time=5", "+tries=1", QStringLiteral("@%1").arg(anyResolver), "page.far.test", "A"});
         QCOMPARE(dig.output.trimmed(), QByteArray("203.0.113.10"));

@@ -272,19 +272,24 @@ std::vector<std::uint8_t> datagramFrames(std::uint32_t id, const std::string &ho
     return {frames.begin(), frames.end()};
 }
 
-/** The datagrams that come back on association `id` until `count` came, the association closed or nothing came for 3 s. */
+/**
+ * The datagrams that come back on association `id` until `count` came, the association closed
+ * or nothing came for 3 s. `frames` keeps the association's Datagram and DatagramRefused frames.
+ */
 std::vector<wire::DatagramView> datagramsBack(RelayClient &client, std::uint32_t id, std::size_t count, std::vector<RelayClient::Received> &frames)
 {
     std::vector<wire::DatagramView> datagrams;
     frames.clear();
-    frames.reserve(count);
-    while (datagrams.size() < count) {
+    frames.reserve(count + 64); // the views point into the frames: no reallocation
+    while (datagrams.size() < count && frames.size() < frames.capacity()) {
         auto frame = client.next(3000);
         if (!frame || (frame->type == wire::FrameType::CloseAssociation && frame->stream == id))
             break;
-        if (frame->type != wire::FrameType::Datagram || frame->stream != id)
+        if ((frame->type != wire::FrameType::Datagram && frame->type != wire::FrameType::DatagramRefused) || frame->stream != id)
             continue;
         frames.push_back(std::move(*frame));
+        if (frames.back().type != wire::FrameType::Datagram)
+            continue;
         if (const auto datagram = wire::decodeDatagram(frames.back().payload))
             datagrams.push_back(*datagram);
     }
@@ -818,7 +823,7 @@ private Q_SLOTS:
         QVERIFY(relay);
         const auto client = admitted(*relay);
         QVERIFY(client);
-        QCOMPARE(featuresOf(*client), std::optional<std::uint8_t>(std::uint8_t(wire::Feature::Datagrams)));
+        QCOMPARE(featuresOf(*client), std::optional<std::uint8_t>(std::uint8_t(wire::Feature::Datagrams) | std::uint8_t(wire::Feature::DatagramRefusals)));
 
         // No more than wait for a name's lookup (8): a name's first datagrams wait for it.
         constexpr int sent = 8;
@@ -841,13 +846,17 @@ private Q_SLOTS:
     void aDestinationThePolicyRefusesGetsNothing_data()
     {
         QTest::addColumn<QByteArray>("host");
-        QTest::addRow("an address") << QByteArray("127.0.0.1");
-        QTest::addRow("a name") << QByteArray("own.test");
+        QTest::addColumn<bool>("askRefusals");
+        QTest::addRow("an address") << QByteArray("127.0.0.1") << false;
+        QTest::addRow("a name") << QByteArray("own.test") << false;
+        QTest::addRow("an address, refusals asked") << QByteArray("127.0.0.1") << true;
+        QTest::addRow("a name, refusals asked") << QByteArray("own.test") << true;
     }
 
     void aDestinationThePolicyRefusesGetsNothing()
     {
         QFETCH(QByteArray, host);
+        QFETCH(bool, askRefusals);
         const auto names = std::make_shared<ScriptedNames>();
         relay::RelaySettings scripted = settings();
         scripted.lookup = [names](const std::string &name, std::uint16_t port) { return names->lookup(name, port); };
@@ -860,13 +869,22 @@ private Q_SLOTS:
         QVERIFY(refused.port() != 0 && allowed.port() != 0);
         const auto client = admitted(*relay);
         QVERIFY(client);
-        QVERIFY(client->send(frameOf(wire::FrameType::OpenAssociation, 1)));
-        QVERIFY(client->send(datagramFrames(1, host.toStdString(), refused.port(), 4)));
+        const std::vector<std::uint8_t> options{std::uint8_t(wire::AssociationOption::ReportRefusals)};
+        QVERIFY(client->send(frameOf(wire::FrameType::OpenAssociation, 1, askRefusals ? options : std::vector<std::uint8_t>())));
+        // More refused datagrams than the notices a second, all of them held by the name's lookup.
+        QVERIFY(client->send(datagramFrames(1, host.toStdString(), refused.port(), 7)));
         QVERIFY(client->send(datagramFrames(1, host.toStdString(), allowed.port(), 1)));
         std::vector<RelayClient::Received> frames;
         QCOMPARE(datagramsBack(*client, 1, 1, frames).size(), std::size_t(1));
         QCOMPARE(refused.received(), 0);
         QCOMPARE(allowed.received(), 1);
+        QStringList refusals; // each names the destination as the client did
+        for (const auto &frame : frames) {
+            if (const auto destination = wire::decodeTarget(frame.payload); frame.type == wire::FrameType::DatagramRefused && destination)
+                refusals << QString::fromStdString(destination->host) + ':' + QString::number(destination->port);
+        }
+        const QString named = QString::fromUtf8(host) + ':' + QString::number(refused.port());
+        QCOMPARE(refusals, askRefusals ? QStringList(5, named) : QStringList());
     }
 
     void associationsPastTheCapAreRefused()

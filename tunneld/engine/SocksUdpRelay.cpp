@@ -49,6 +49,7 @@ void SocksUdpRelay::start()
             if (const auto self = weak.lock())
                 self->end();
         },
+        {}, // SOCKS5 has no way to tell its client that a destination was refused
     };
     // Held by its own handlers from here on: the association's readiness, then its sockets'.
     m_association = link->openAssociation(std::move(handlers), [self = shared_from_this()](std::optional<wire::OpenFailure> failure) {

@@ -17,8 +17,8 @@ bool CapturedDatagrams::Key::operator<(const Key &other) const
          < std::tie(other.client.address.family, other.client.address.bytes, other.client.port, other.dns);
 }
 
-CapturedDatagrams::CapturedDatagrams(std::weak_ptr<TunnelClient> tunnel, Reply reply, NotCarried notCarried)
-    : m_tunnel(std::move(tunnel)), m_reply(std::move(reply)), m_notCarried(std::move(notCarried))
+CapturedDatagrams::CapturedDatagrams(std::weak_ptr<TunnelClient> tunnel, Reply reply, NotCarried notCarried, Refused refused)
+    : m_tunnel(std::move(tunnel)), m_reply(std::move(reply)), m_notCarried(std::move(notCarried)), m_refused(std::move(refused))
 {
 }
 
@@ -78,6 +78,14 @@ void CapturedDatagrams::openOn(const std::shared_ptr<Association> &association, 
             if (self && association)
                 self->forget(association);
         },
+        [weak, weakAssociation](const wire::Target &destination) {
+            const auto self = weak.lock();
+            const auto association = weakAssociation.lock();
+            if (!self || !association || self->m_stopped)
+                return;
+            if (const auto server = self->serverOf(*association, destination))
+                self->m_refused({association->key.client, *server, {}});
+        },
     };
     association->id = link->openAssociation(std::move(handlers), [weak, association](std::optional<wire::OpenFailure> failure) {
         if (const auto self = weak.lock(); self && !self->m_stopped)
@@ -118,12 +126,15 @@ void CapturedDatagrams::send(Association &association, const capture::Endpoint &
         link->sendDatagram(association.id, target, payload);
 }
 
+std::optional<capture::Endpoint> CapturedDatagrams::serverOf(const Association &association, const wire::Target &peer) const
+{
+    return association.key.dns ? std::optional(association.dnsServer) : endpointOf(peer, association.key.client.address.family);
+}
+
 void CapturedDatagrams::deliver(const Association &association, const wire::Target &source, std::span<const std::uint8_t> payload)
 {
-    const capture::Endpoint &client = association.key.client;
-    const auto server = association.key.dns ? std::optional(association.dnsServer) : endpointOf(source, client.address.family);
-    if (server)
-        m_reply(client, *server, payload);
+    if (const auto server = serverOf(association, source))
+        m_reply(association.key.client, *server, payload);
 }
 
 void CapturedDatagrams::forget(const std::shared_ptr<Association> &association)

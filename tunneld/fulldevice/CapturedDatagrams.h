@@ -21,7 +21,8 @@ class TunnelClient;
  * its own, and its answers come back from the server the application asked.
  *
  * A datagram it cannot carry goes to `notCarried`: when the relay carries no datagrams (an
- * older one), past the caps, or while the tunnel has no link. The relay ends an association
+ * older one), past the caps, or while the tunnel has no link. When the relay says its policy
+ * refused a destination, `refused` hears of it with the socket and that destination. The relay ends an association
  * that was idle for two minutes; a later datagram of that socket opens a new one. Lives on the
  * engine's Asio thread.
  */
@@ -31,8 +32,10 @@ public:
     /** A reply for the application at `client`, from `server`. */
     using Reply = std::function<void(const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> payload)>;
     using NotCarried = std::function<void(const capture::Datagram &datagram)>;
+    /** The relay refused what `client` sent to `server` (no bytes: the relay does not say which datagram). */
+    using Refused = NotCarried;
 
-    CapturedDatagrams(std::weak_ptr<TunnelClient> tunnel, Reply reply, NotCarried notCarried);
+    CapturedDatagrams(std::weak_ptr<TunnelClient> tunnel, Reply reply, NotCarried notCarried, Refused refused);
 
     void carry(const capture::Datagram &datagram);
     /** Ends every association. */
@@ -72,12 +75,15 @@ private:
     void sendWaiting(Association &association);
     void send(Association &association, const capture::Endpoint &server, std::span<const std::uint8_t> payload);
     void deliver(const Association &association, const wire::Target &source, std::span<const std::uint8_t> payload);
+    /** The server of `association` that `peer` names: the DNS server asked, or `peer` as an address of the client's family. */
+    std::optional<capture::Endpoint> serverOf(const Association &association, const wire::Target &peer) const;
     /** Forgets `association`, if it is still the one of its socket, and hands what waits in it to `notCarried`. */
     void forget(const std::shared_ptr<Association> &association);
 
     std::weak_ptr<TunnelClient> m_tunnel;
     Reply m_reply;
     NotCarried m_notCarried;
+    Refused m_refused;
     std::map<Key, std::shared_ptr<Association>> m_associations;
     /** The relay said it carries no datagrams: none is tried again. */
     bool m_relayLacksDatagrams = false;

@@ -55,7 +55,8 @@ std::string DeviceCapture::start()
         answer(client, server, payload);
     };
     m_dns = std::make_shared<DnsOverStream>(m_io, m_tunnel, reply);
-    m_datagrams = std::make_shared<CapturedDatagrams>(m_tunnel, reply, [this](const capture::Datagram &datagram) { notCarried(datagram); });
+    m_datagrams = std::make_shared<CapturedDatagrams>(
+        m_tunnel, reply, [this](const capture::Datagram &datagram) { notCarried(datagram); }, [this](const capture::Datagram &datagram) { refuse(datagram); });
     // Datagrams come from the pump's thread; what carries them lives on this one.
     m_pump = std::make_unique<PacketPump>(std::exchange(m_device, -1), port4, port6,
                                           [this, weak = weak_from_this()](const capture::Endpoint &client, const capture::Endpoint &server, std::vector<std::uint8_t> payload) {
@@ -126,12 +127,18 @@ void DeviceCapture::notCarried(const capture::Datagram &datagram)
 {
     if (m_stopped)
         return;
-    // DNS still has its stream to the relay's resolver; anything else is refused as a host
-    // without the port would refuse it, so that the application stops waiting.
-    if (datagram.server.port == dnsPort) {
+    // DNS still has its stream to the relay's resolver; anything else is refused.
+    if (datagram.server.port == dnsPort)
         m_dns->ask(datagram.client, datagram.server, datagram.payload);
+    else
+        refuse(datagram);
+}
+
+void DeviceCapture::refuse(const capture::Datagram &datagram)
+{
+    if (m_stopped)
         return;
-    }
+    // As a host without the port would refuse it, so that the application stops waiting.
     std::array<std::uint8_t, 65535> packet;
     if (const std::size_t length = capture::buildPortUnreachable(packet, datagram))
         m_pump->write({packet.data(), length});

@@ -40,6 +40,8 @@ private:
     void carry(asio::ip::tcp::socket socket, capture::Family family);
     /** A datagram the tunnel's associations cannot carry: DNS goes over its stream, the rest is refused. */
     void notCarried(const capture::Datagram &datagram);
+    /** Answers `datagram` with ICMP port unreachable. */
+    void refuse(const capture::Datagram &datagram);
     void answer(const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> answer);
 
     asio::io_context &m_io;
