@@ -32,7 +32,7 @@ std::string FullDevice::up(uid_t uid, std::uint64_t connection, const Up &reques
         return "error full-device mode is already on through " + m_tun.name() + "; send down first";
     const bool wasBlocking = m_killSwitch.engaged();
     std::string error;
-    const bool done = m_tun.open(uid, error) && CaptureRoutes::apply(m_tun.name(), request, error)
+    const bool done = m_tun.open(uid, error) && CaptureRoutes::apply(m_tun.name(), request, error) && m_redirect.engage(m_tun.name(), request, error)
         && (request.block ? m_killSwitch.engage(m_tun.name(), request, error) : true) && m_dns.take(m_tun.index(), error);
     if (!done) {
         endCapture();
@@ -83,6 +83,7 @@ bool FullDevice::holdsAnything() const
 void FullDevice::endCapture()
 {
     m_dns.revert();
+    m_redirect.release();
     CaptureRoutes::clear();
     m_tun.close();
     m_connection = 0;

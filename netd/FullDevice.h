@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KillSwitch.h"
+#include "TcpRedirect.h"
 #include "Request.h"
 #include "ResolvedLink.h"
 #include "TunDevice.h"
@@ -15,7 +16,7 @@ namespace netd {
 
 /**
  * The one full-device session of the machine and what it holds: the capture (TUN device, routes,
- * rules, DNS) tied to the caller's connection, and the kill switch, which outlives the connection
+ * rules, TCP redirect, DNS) tied to the caller's connection, and the kill switch, which outlives the connection
  * until the same user says `down` or `up` again. Answers are the protocol's answer lines.
  */
 class FullDevice
@@ -46,6 +47,7 @@ private:
     std::uint64_t m_connection = 0; // the capturing connection; 0 when none
     TunDevice m_tun;
     KillSwitch m_killSwitch;
+    TcpRedirect m_redirect;
     ResolvedLink m_dns;
 };
 

@@ -56,6 +56,16 @@ bool parsePort(std::string_view word, std::uint16_t &port)
     return true;
 }
 
+/** A port as `parsePort` takes it, or "0" for none. */
+bool parseOptionalPort(std::string_view word, std::uint16_t &port)
+{
+    if (word == "0") {
+        port = 0;
+        return true;
+    }
+    return parsePort(word, port);
+}
+
 } // namespace
 
 Request parseRequest(std::string_view line)
@@ -75,8 +85,8 @@ Request parseRequest(std::string_view line)
     }
     if (verb != "up")
         return Malformed{"unknown request; expected up, down or status"};
-    if (parts.size() != 4)
-        return Malformed{"expected: up <relay-address> <relay-port> <block:0|1>"};
+    if (parts.size() != 6)
+        return Malformed{"expected: up <relay-address> <relay-port> <block:0|1> <tcp-port-ipv4> <tcp-port-ipv6>"};
     Up up;
     if (!parseAddress(parts[1], up.relay))
         return Malformed{"the relay address is not an IPv4 or IPv6 address"};
@@ -85,6 +95,8 @@ Request parseRequest(std::string_view line)
     if (parts[3] != "0" && parts[3] != "1")
         return Malformed{"block must be 0 or 1"};
     up.block = parts[3] == "1";
+    if (!parseOptionalPort(parts[4], up.tcpPort4) || !parseOptionalPort(parts[5], up.tcpPort6))
+        return Malformed{"a TCP listener's port is not a number from 0 to 65535"};
     return up;
 }
 

@@ -18,12 +18,18 @@ struct Address
     std::string text() const;
 };
 
-/** `up <relay-address> <relay-port> <block:0|1>`: capture everything but the relay's link. */
+/**
+ * `up <relay-address> <relay-port> <block:0|1> <tcp-port-ipv4> <tcp-port-ipv6>`: capture
+ * everything but the relay's link; new TCP connections go to the caller's listeners on
+ * 127.0.0.1 and ::1 at those ports (0: none for that family, its TCP stays on the device).
+ */
 struct Up
 {
     Address relay;
     std::uint16_t relayPort = 0;
     bool block = false;
+    std::uint16_t tcpPort4 = 0;
+    std::uint16_t tcpPort6 = 0;
 };
 struct Down {};
 struct Status {};

@@ -22,6 +22,18 @@ namespace {
 constexpr char anyResolver[] = "192.0.2.53";
 constexpr quint16 echoPort = 9999;
 
+/** A TCP server for the far side that greets every connection: address and port as arguments; says "ready" once listening. */
+constexpr char tcpGreeter[] = "import socket, sys\n"
+                              "s = socket.socket()\n"
+                              "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                              "s.bind((sys.argv[1], int(sys.argv[2])))\n"
+                              "s.listen()\n"
+                              "print('ready', flush=True)\n"
+                              "while True:\n"
+                              "    c, _ = s.accept()\n"
+                              "    c.sendall(b'hello')\n"
+                              "    c.close()\n";
+
 /** A UDP echo for the far side: address and port as arguments; says "ready" once bound. */
 constexpr char udpEcho[] = "import socket, sys\n"
                            "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
@@ -87,6 +99,25 @@ int errorAfterDatagram(const char *address, quint16 port)
         return 0;
     char byte;
     return ::recv(fd, &byte, 1, 0) < 0 ? errno : 0;
+}
+
+/** Connects to 127.0.0.1 at `port` directly and sends a request: whether it was closed without a byte back within 5 s. */
+bool closedUnheard(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+        return false;
+    ::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, MSG_NOSIGNAL);
+    pollfd ready{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&ready, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) <= 0;
 }
 
 } // namespace
@@ -173,6 +204,19 @@ private Q_SLOTS:
             QVERIFY2(result.output.contains(c.expected), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), QString::fromUtf8(result.output.left(2000)))));
         }
         QCOMPARE(m_rig.far().directPackets(), 0);
+        // The TCP connections of both families went to the service's loopback listeners.
+        const QString redirect = QString::fromUtf8(runCommand({"nft", "list", "table", "inet", "tarnwick_redirect"}).output);
+        for (const char *family : {"ipv4", "ipv6"}) {
+            const auto counted = QRegularExpression(QStringLiteral("nfproto %1 meta l4proto tcp counter packets (\\d+)").arg(QLatin1String(family))).match(redirect);
+            QVERIFY2(counted.hasMatch() && counted.captured(1).toLongLong() > 0, qPrintable(redirect));
+        }
+        // A program that connects to a listener directly, not redirected, is closed unheard, even
+        // where the far side answers on that loopback port.
+        const QString listener = QRegularExpression(QStringLiteral("nfproto ipv4 .* redirect to :(\\d+)")).match(redirect).captured(1);
+        QVERIFY(!listener.isEmpty());
+        const QString greeting = m_rig.far().start(QStringLiteral("python3"), {"-c", tcpGreeter, "127.0.0.1", listener}, QStringLiteral("ready"));
+        QVERIFY2(greeting.isEmpty(), qPrintable(greeting));
+        QVERIFY(closedUnheard(listener.toUShort()));
 
         const auto stopped = m_rig.channel().call(QStringLiteral("stop"));
         QVERIFY(stopped && !stopped->failed);

@@ -8,12 +8,16 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <linux/netfilter_ipv4.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -23,8 +27,9 @@ namespace net = capture::network;
 const QString table = QString::number(net::routeTable);
 const QString tag = QString::number(net::ruleProtocol);
 // The relay, reached through the LAN's gateway; the LAN is a veth link of the test's namespace.
-const QByteArray relayUp = "up 192.0.2.10 4433 0\n";
-const QByteArray relayUpBlocking = "up 192.0.2.10 4433 1\n";
+const QByteArray relayUp = "up 192.0.2.10 4433 0 40001 40002\n";
+const QByteArray relayUpBlocking = "up 192.0.2.10 4433 1 40001 40002\n";
+constexpr quint16 redirectPort4 = 40001;
 constexpr uid_t nobody = 65534;
 constexpr uid_t otherAuthorizedUser = 1;
 
@@ -62,6 +67,41 @@ QString networkState()
 {
     return run("ip", {"-o", "link", "show"}) + run("ip", {"-4", "rule"}) + run("ip", {"-6", "rule"}) + run("ip", {"route", "show", "table", table})
         + run("nft", {"list", "ruleset"});
+}
+
+/**
+ * Connects to port 80 of `address` while listening on 127.0.0.1 at `redirectPort4`: where the
+ * connection that arrives there says it was going ("address:port"), or empty when none arrived.
+ */
+QString redirectedDestination(const char *address)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(redirectPort4);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int application = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in far{};
+    far.sin_family = AF_INET;
+    far.sin_port = htons(80);
+    inet_pton(AF_INET, address, &far.sin_addr);
+    QString destination;
+    pollfd incoming{listener, POLLIN, 0};
+    if (bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 && listen(listener, 1) == 0
+        && (connect(application, reinterpret_cast<sockaddr *>(&far), sizeof far) == 0 || errno == EINPROGRESS) && poll(&incoming, 1, 5000) == 1) {
+        const int accepted = accept(listener, nullptr, nullptr);
+        sockaddr_in original{};
+        socklen_t size = sizeof original;
+        if (accepted >= 0 && getsockopt(accepted, SOL_IP, SO_ORIGINAL_DST, &original, &size) == 0) {
+            std::array<std::uint8_t, 4> bytes;
+            std::memcpy(bytes.data(), &original.sin_addr, 4);
+            destination = text(bytes) + ':' + QString::number(ntohs(original.sin_port));
+        }
+        close(accepted);
+    }
+    close(application);
+    close(listener);
+    return destination;
 }
 
 bool killSwitchPresent()
@@ -296,6 +336,14 @@ private Q_SLOTS:
         for (const Route &route : routes)
             QVERIFY2(deviceFor(route.destination, route.protocol, route.port) == route.device, route.destination);
 
+        // New TCP connections that the routes lead into the TUN go to the caller's listeners on
+        // loopback instead, which learn where each was going.
+        const QString redirect = run("nft", {"list", "table", "inet", "tarnwick_redirect"});
+        QVERIFY2(redirect.contains("oifname \"tarnwick0\" meta nfproto ipv4 meta l4proto tcp counter packets 0 bytes 0 redirect to :40001")
+                     && redirect.contains("oifname \"tarnwick0\" meta nfproto ipv6 meta l4proto tcp counter packets 0 bytes 0 redirect to :40002"),
+                 qPrintable(redirect));
+        QCOMPARE(redirectedDestination("203.0.113.5"), "203.0.113.5:80");
+
         const unsigned index = if_nametoindex("tarnwick0");
         QCOMPARE(m_resolved.calls, (QStringList{QString("SetLinkDNS %1 2:%2 10:%3").arg(index).arg(text(net::dns4), text(net::dns6)),
                                                 QString("SetLinkDomains %1 '':true").arg(index), QString("SetLinkDefaultRoute %1 true").arg(index),
@@ -325,6 +373,7 @@ private Q_SLOTS:
 
         QCOMPARE(caller.ask("down\n"), "ok");
         QCOMPARE(m_resolved.calls.last(), QString("RevertLink %1").arg(index));
+        QVERIFY(!run("nft", {"list", "ruleset"}).contains("tarnwick_redirect"));
         QVERIFY(taggedRules("-4").isEmpty() && taggedRules("-6").isEmpty());
         QVERIFY(run("ip", {"route", "show", "table", table}).isEmpty());
         QCOMPARE(caller.ask("status\n"), "ok idle");
@@ -426,7 +475,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("answer");
-        const QByteArray usage = "error expected: up <relay-address> <relay-port> <block:0|1>";
+        const QByteArray usage = "error expected: up <relay-address> <relay-port> <block:0|1> <tcp-port-ipv4> <tcp-port-ipv6>";
+        const QByteArray badListener = "error a TCP listener's port is not a number from 0 to 65535";
         const QByteArray badAddress = "error the relay address is not an IPv4 or IPv6 address";
         const QByteArray badPort = "error the relay port is not a number from 1 to 65535";
         const QByteArray badBlock = "error block must be 0 or 1";
@@ -438,21 +488,24 @@ private Q_SLOTS:
         QTest::addRow("verb in capitals") << QByteArray("UP 192.0.2.10 4433 1\n") << unknown;
         QTest::addRow("up without arguments") << QByteArray("up\n") << usage;
         QTest::addRow("up without block") << QByteArray("up 192.0.2.10 4433\n") << usage;
-        QTest::addRow("a word too many") << QByteArray("up 192.0.2.10 4433 1 now\n") << usage;
-        QTest::addRow("two spaces") << QByteArray("up  192.0.2.10 4433 1\n") << usage;
+        QTest::addRow("a word too many") << QByteArray("up 192.0.2.10 4433 1 0 0 now\n") << usage;
+        QTest::addRow("two spaces") << QByteArray("up  192.0.2.10 4433 1 0 0\n") << usage;
         QTest::addRow("trailing space") << QByteArray("status \n") << QByteArray("error 'status' takes no arguments");
         QTest::addRow("down with an argument") << QByteArray("down all\n") << QByteArray("error 'down' takes no arguments");
-        QTest::addRow("a host name") << QByteArray("up relay.example 4433 1\n") << badAddress;
-        QTest::addRow("an address with a prefix") << QByteArray("up 192.0.2.0/24 4433 1\n") << badAddress;
-        QTest::addRow("a leading zero in the address") << QByteArray("up 192.0.2.010 4433 1\n") << badAddress;
-        QTest::addRow("a shell in the address") << QByteArray("up $(reboot) 4433 1\n") << badAddress;
-        QTest::addRow("port 0") << QByteArray("up 192.0.2.10 0 1\n") << badPort;
-        QTest::addRow("port 65536") << QByteArray("up 192.0.2.10 65536 1\n") << badPort;
-        QTest::addRow("a signed port") << QByteArray("up 192.0.2.10 +443 1\n") << badPort;
-        QTest::addRow("a leading zero in the port") << QByteArray("up 192.0.2.10 0443 1\n") << badPort;
-        QTest::addRow("a huge port") << QByteArray("up 192.0.2.10 99999999999 1\n") << badPort;
-        QTest::addRow("block 2") << QByteArray("up 192.0.2.10 4433 2\n") << badBlock;
-        QTest::addRow("block yes") << QByteArray("up 192.0.2.10 4433 yes\n") << badBlock;
+        QTest::addRow("a host name") << QByteArray("up relay.example 4433 1 0 0\n") << badAddress;
+        QTest::addRow("an address with a prefix") << QByteArray("up 192.0.2.0/24 4433 1 0 0\n") << badAddress;
+        QTest::addRow("a leading zero in the address") << QByteArray("up 192.0.2.010 4433 1 0 0\n") << badAddress;
+        QTest::addRow("a shell in the address") << QByteArray("up $(reboot) 4433 1 0 0\n") << badAddress;
+        QTest::addRow("port 0") << QByteArray("up 192.0.2.10 0 1 0 0\n") << badPort;
+        QTest::addRow("port 65536") << QByteArray("up 192.0.2.10 65536 1 0 0\n") << badPort;
+        QTest::addRow("a signed port") << QByteArray("up 192.0.2.10 +443 1 0 0\n") << badPort;
+        QTest::addRow("a leading zero in the port") << QByteArray("up 192.0.2.10 0443 1 0 0\n") << badPort;
+        QTest::addRow("a huge port") << QByteArray("up 192.0.2.10 99999999999 1 0 0\n") << badPort;
+        QTest::addRow("block 2") << QByteArray("up 192.0.2.10 4433 2 0 0\n") << badBlock;
+        QTest::addRow("a listener's port 65536") << QByteArray("up 192.0.2.10 4433 1 65536 0\n") << badListener;
+        QTest::addRow("a listener's port with a leading zero") << QByteArray("up 192.0.2.10 4433 1 0 080\n") << badListener;
+        QTest::addRow("a negative listener's port") << QByteArray("up 192.0.2.10 4433 1 -1 0\n") << badListener;
+        QTest::addRow("block yes") << QByteArray("up 192.0.2.10 4433 yes 0 0\n") << badBlock;
         QTest::addRow("carriage return") << QByteArray("status\r\n") << notAscii;
         QTest::addRow("a NUL byte") << QByteArray("status\0\n", 8) << notAscii;
         QTest::addRow("a byte above ASCII") << QByteArray("up 192.0.2.10 4433 1\xc3\xa9\n") << notAscii;

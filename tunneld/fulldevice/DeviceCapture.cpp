@@ -7,6 +7,7 @@
 #include "LinkLog.h"
 #include "PacketPump.h"
 #include "PacketWriter.h"
+#include "RedirectedConnections.h"
 #include "TunnelClient.h"
 
 #include <unistd.h>
@@ -35,8 +36,9 @@ std::uint16_t listenOn(asio::ip::tcp::acceptor &acceptor, const asio::ip::addres
 
 } // namespace
 
-DeviceCapture::DeviceCapture(asio::io_context &io, int tunDescriptor, std::weak_ptr<TunnelClient> tunnel)
-    : m_io(io), m_device(tunDescriptor), m_tunnel(std::move(tunnel)), m_listener4(io), m_listener6(io)
+DeviceCapture::DeviceCapture(asio::io_context &io, int tunDescriptor, std::weak_ptr<TunnelClient> tunnel,
+                             std::shared_ptr<RedirectedConnections> redirected)
+    : m_io(io), m_device(tunDescriptor), m_tunnel(std::move(tunnel)), m_listener4(io), m_listener6(io), m_redirected(std::move(redirected))
 {
 }
 
@@ -65,6 +67,10 @@ std::string DeviceCapture::start()
                                                       self->m_datagrams->carry({client, server, payload});
                                               });
                                           });
+    m_redirected->start([this, weak = weak_from_this()](asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint &destination) {
+        if (const auto self = weak.lock(); self && !self->m_stopped)
+            carryTo(std::move(socket), destination);
+    });
     accept(m_listener4, capture::Family::V4);
     if (port6 != 0)
         accept(m_listener6, capture::Family::V6);
@@ -79,6 +85,7 @@ void DeviceCapture::stop()
     asio::error_code ignored;
     m_listener4.close(ignored);
     m_listener6.close(ignored);
+    m_redirected->stop();
     m_pump.reset(); // joins the pump's thread and closes the device
     if (m_device >= 0)
         ::close(m_device); // never handed to a pump
@@ -109,11 +116,17 @@ void DeviceCapture::carry(asio::ip::tcp::socket socket, capture::Family family)
     // Only the translator's rewritten flows come from the fake address; anything else that
     // reached the listener is not an application's captured connection.
     const auto destination = !error && peer.address() == fake ? m_pump->destinationOf(peer.port(), family) : std::nullopt;
+    if (destination)
+        carryTo(std::move(socket), asio::ip::tcp::endpoint(addressOf(destination->address), destination->port));
+}
+
+void DeviceCapture::carryTo(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint &destination)
+{
     const auto tunnel = m_tunnel.lock();
-    if (!destination || !tunnel)
+    if (!tunnel)
         return;
-    wire::Target target = targetOf(*destination);
-    if (destination->port == dnsPort)
+    wire::Target target{destination.address().to_string(), destination.port()};
+    if (destination.port() == dnsPort)
         target = {std::string(wire::resolverHost), 53}; // DNS goes to the relay's resolver, whatever server the application asked
     auto held = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
     tunnel->withLink([held, target = std::move(target)](std::shared_ptr<wire::MuxLink> link) {

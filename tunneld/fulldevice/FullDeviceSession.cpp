@@ -2,6 +2,7 @@
 
 #include "DeviceCapture.h"
 #include "NetHelperClient.h"
+#include "RedirectedConnections.h"
 
 #include <asio/ip/address.hpp>
 
@@ -24,7 +25,11 @@ void FullDeviceSession::begin(const std::string &relayAddress, std::uint16_t rel
         return;
     }
     m_killSwitch = killSwitch;
-    m_helper->up(relayAddress, relayPort, killSwitch, [this, self = shared_from_this(), tunnel = std::move(tunnel), done = std::move(done)](CaptureDevice device) {
+    // The listeners come first: the helper redirects new TCP connections to their ports.
+    auto redirected = std::make_shared<RedirectedConnections>(m_io);
+    const RedirectedConnections::Ports ports = redirected->open();
+    m_helper->up(relayAddress, relayPort, killSwitch, ports.v4, ports.v6,
+                 [this, self = shared_from_this(), tunnel = std::move(tunnel), redirected, done = std::move(done)](CaptureDevice device) {
         if (m_ended) { // stopped while the helper was setting up
             if (device.descriptor >= 0)
                 ::close(device.descriptor);
@@ -34,7 +39,7 @@ void FullDeviceSession::begin(const std::string &relayAddress, std::uint16_t rel
             done(device.error);
             return;
         }
-        m_capture = std::make_shared<DeviceCapture>(m_io, device.descriptor, tunnel);
+        m_capture = std::make_shared<DeviceCapture>(m_io, device.descriptor, tunnel, redirected);
         const std::string error = m_capture->start();
         m_carrying = error.empty();
         done(error);

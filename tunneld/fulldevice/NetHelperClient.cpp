@@ -57,10 +57,13 @@ NetHelperClient::NetHelperClient(asio::any_io_executor executor, std::string soc
 {
 }
 
-void NetHelperClient::up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::function<void(CaptureDevice)> done)
+void NetHelperClient::up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::uint16_t tcpPort4, std::uint16_t tcpPort6,
+                         std::function<void(CaptureDevice)> done)
 {
     abandon();
-    ask("up " + relayAddress + ' ' + std::to_string(relayPort) + (killSwitch ? " 1" : " 0"), upTimeLimit, [done = std::move(done)](const std::string &answer, int descriptor) {
+    const std::string request = "up " + relayAddress + ' ' + std::to_string(relayPort) + (killSwitch ? " 1 " : " 0 ") + std::to_string(tcpPort4) + ' '
+                              + std::to_string(tcpPort6);
+    ask(request, upTimeLimit, [done = std::move(done)](const std::string &answer, int descriptor) {
         CaptureDevice device;
         if (answer.rfind("ok ", 0) == 0 && answer.size() > 3 && descriptor >= 0) {
             device.descriptor = descriptor;

@@ -32,10 +32,12 @@ public:
 
     /**
      * Routes everything but the relay's link into a new TUN device, blocking the rest while
-     * `killSwitch` holds. The connection stays open while the capture runs: the helper keeps
-     * the kill switch after it closes unexpectedly, and lifts nothing else.
+     * `killSwitch` holds, and redirects its new TCP connections to the listeners on 127.0.0.1
+     * and ::1 at `tcpPort4` and `tcpPort6` (0: none). The connection stays open while the capture
+     * runs: the helper keeps the kill switch after it closes unexpectedly, and lifts nothing else.
      */
-    void up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::function<void(CaptureDevice)> done);
+    void up(const std::string &relayAddress, std::uint16_t relayPort, bool killSwitch, std::uint16_t tcpPort4, std::uint16_t tcpPort6,
+            std::function<void(CaptureDevice)> done);
     /** Lifts the capture and the kill switch; `done` gets an error text or empty. */
     void down(std::function<void(std::string error)> done);
     /** Whether a kill switch holds without a capture (its tunnel service went away); `done` gets the answer. */
