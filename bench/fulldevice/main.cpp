@@ -1,6 +1,6 @@
 // Full-device mode against the SOCKS5 path of the same tunnel, in network namespaces of the
 // bench's own (root), with the real tunnel service, network helper and relay (tests/e2e's rig):
-//   - one large download captured from the TUN device against the same download through the
+//   - one large download captured in full-device mode against the same download through the
 //     SOCKS5 proxy, in interleaved rounds, medians (goal: captured ≥ 0.9× SOCKS5);
 //   - idle connections held at once (goal: 5,000 captured, past one link's stream cap) and the
 //     tunnel service's memory per idle connection, captured against SOCKS5, each on a freshly
