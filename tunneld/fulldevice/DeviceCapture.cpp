@@ -5,6 +5,7 @@
 #include "CapturedDatagrams.h"
 #include "DnsOverStream.h"
 #include "LinkLog.h"
+#include "ListenOnAnyPort.h"
 #include "PacketPump.h"
 #include "PacketWriter.h"
 #include "RedirectedConnections.h"
@@ -15,24 +16,6 @@
 namespace {
 
 constexpr std::uint16_t dnsPort = 53;
-
-/** Opens `acceptor` on the TUN's address, any free port; the port, or 0 when it cannot listen. */
-std::uint16_t listenOn(asio::ip::tcp::acceptor &acceptor, const asio::ip::address &address)
-{
-    const asio::ip::tcp::endpoint endpoint(address, 0);
-    asio::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    if (!error)
-        acceptor.bind(endpoint, error);
-    if (!error)
-        acceptor.listen(asio::socket_base::max_listen_connections, error);
-    if (error) {
-        wire::logDebug("Full-device mode: no listener on ", address.to_string(), ": ", error.message());
-        acceptor.close(error);
-        return 0;
-    }
-    return acceptor.local_endpoint().port();
-}
 
 } // namespace
 
@@ -49,8 +32,8 @@ DeviceCapture::~DeviceCapture()
 
 std::string DeviceCapture::start()
 {
-    const std::uint16_t port4 = listenOn(m_listener4, asio::ip::address_v4(capture::network::tun4));
-    const std::uint16_t port6 = listenOn(m_listener6, asio::ip::address_v6(capture::network::tun6));
+    const std::uint16_t port4 = listenOnAnyPort(m_listener4, asio::ip::address_v4(capture::network::tun4));
+    const std::uint16_t port6 = listenOnAnyPort(m_listener6, asio::ip::address_v6(capture::network::tun6));
     if (port4 == 0)
         return "Full-device mode: the tunnel service cannot use the network device";
     const auto reply = [this](const capture::Endpoint &client, const capture::Endpoint &server, std::span<const std::uint8_t> payload) {

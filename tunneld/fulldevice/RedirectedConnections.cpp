@@ -1,6 +1,6 @@
 #include "RedirectedConnections.h"
 
-#include "LinkLog.h"
+#include "ListenOnAnyPort.h"
 
 #include <linux/netfilter_ipv4.h>
 #include <linux/netfilter_ipv6/ip6_tables.h>
@@ -12,23 +12,6 @@
 
 namespace {
 
-/** Opens `acceptor` on `address`, any free port; the port, or 0 when it cannot listen. */
-std::uint16_t listenOn(asio::ip::tcp::acceptor &acceptor, const asio::ip::address &address)
-{
-    const asio::ip::tcp::endpoint endpoint(address, 0);
-    asio::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    if (!error)
-        acceptor.bind(endpoint, error);
-    if (!error)
-        acceptor.listen(asio::socket_base::max_listen_connections, error);
-    if (error) {
-        wire::logDebug("Full-device mode: no listener for redirected connections on ", address.to_string(), ": ", error.message());
-        acceptor.close(error);
-        return 0;
-    }
-    return acceptor.local_endpoint().port();
-}
 
 /** Where the connection was going before the redirect; none when it was not redirected. */
 std::optional<asio::ip::tcp::endpoint> originalDestination(asio::ip::tcp::socket &socket)
@@ -67,7 +50,7 @@ RedirectedConnections::RedirectedConnections(asio::io_context &io) : m_listener4
 
 RedirectedConnections::Ports RedirectedConnections::open()
 {
-    return {listenOn(m_listener4, asio::ip::address_v4::loopback()), listenOn(m_listener6, asio::ip::address_v6::loopback())};
+    return {listenOnAnyPort(m_listener4, asio::ip::address_v4::loopback()), listenOnAnyPort(m_listener6, asio::ip::address_v6::loopback())};
 }
 
 void RedirectedConnections::start(Handler handler)
