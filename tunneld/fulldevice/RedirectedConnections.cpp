@@ -12,7 +12,6 @@
 
 namespace {
 
-
 /** Where the connection was going before the redirect; none when it was not redirected. */
 std::optional<asio::ip::tcp::endpoint> originalDestination(asio::ip::tcp::socket &socket)
 {
