@@ -86,7 +86,12 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-/** Presses the window's close button the way a window manager does: WM_DELETE_WINDOW, format 32, CurrentTime. */
+/**
+ * Presses the window's close button the way a window manager does: WM_DELETE_WINDOW, format 32,
+ * CurrentTime. It waits for the server's answer before it disconnects, as a window manager (which
+ * stays connected) never has to: an X server that sees a client hang up closes it without reading
+ * what it sent last, so a send followed at once by a disconnect is often lost on a busy machine.
+ */
 bool pressCloseButton(const QByteArray &display, xcb_window_t window)
 {
     xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
