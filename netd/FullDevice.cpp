@@ -32,8 +32,8 @@ std::string FullDevice::up(uid_t uid, std::uint64_t connection, const Up &reques
         return "error full-device mode is already on through " + m_tun.name() + "; send down first";
     const bool wasBlocking = m_killSwitch.engaged();
     std::string error;
-    const bool done = m_tun.open(uid, error) && CaptureRoutes::apply(m_tun.name(), request, error) && m_redirect.engage(m_tun.name(), request, error)
-        && (request.block ? m_killSwitch.engage(m_tun.name(), request, error) : true) && m_dns.take(m_tun.index(), error);
+    const bool done = m_tun.open(uid, error) && CaptureRoutes::apply(m_tun.name(), request, error)
+        && m_redirect.engage(m_tun.name(), request, error) && (request.block ? m_killSwitch.engage(m_tun.name(), request, error) : true) && m_dns.take(m_tun.index(), error);
     if (!done) {
         endCapture();
         // A kill switch that was on before this request stays on: failing must not open traffic.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "KillSwitch.h"
-#include "TcpRedirect.h"
 #include "Request.h"
 #include "ResolvedLink.h"
+#include "TcpRedirect.h"
 #include "TunDevice.h"
 
 #include <sys/types.h>
@@ -16,8 +16,9 @@ namespace netd {
 
 /**
  * The one full-device session of the machine and what it holds: the capture (TUN device, routes,
- * rules, TCP redirect, DNS) tied to the caller's connection, and the kill switch, which outlives the connection
- * until the same user says `down` or `up` again. Answers are the protocol's answer lines.
+ * rules, TCP redirect, DNS) tied to the caller's connection, and the kill switch, which outlives
+ * the connection until the same user says `down` or `up` again. Answers are the protocol's answer
+ * lines.
  */
 class FullDevice
 {

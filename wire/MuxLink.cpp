@@ -10,6 +10,8 @@
 namespace wire {
 namespace {
 
+/** What a relay that carries datagrams offers in its feature answer. */
+constexpr std::uint8_t datagramFeatures = std::uint8_t(Feature::Datagrams) | std::uint8_t(Feature::DatagramRefusals);
 /** Output backlog above which streams stop reading from their sockets. */
 constexpr std::size_t outputHighWater = 1024 * 1024;
 /**
@@ -252,8 +254,7 @@ void MuxLink::answerPing(std::span<const std::uint8_t> payload)
 {
     const bool featureQuestion = m_callbacks.onOpen && std::equal(payload.begin(), payload.end(), featureQuery.begin(), featureQuery.end());
     if (featureQuestion)
-        send(FrameType::Pong, 0,
-             featureAnswer(m_callbacks.onOpenAssociation ? std::uint8_t(std::uint8_t(Feature::Datagrams) | std::uint8_t(Feature::DatagramRefusals)) : 0));
+        send(FrameType::Pong, 0, featureAnswer(m_callbacks.onOpenAssociation ? datagramFeatures : 0));
     else
         send(FrameType::Pong, 0, payload.subspan(0, std::min<std::size_t>(payload.size(), 8)));
 }

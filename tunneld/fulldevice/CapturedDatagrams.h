@@ -22,9 +22,9 @@ class TunnelClient;
  *
  * A datagram it cannot carry goes to `notCarried`: when the relay carries no datagrams (an
  * older one), past the caps, or while the tunnel has no link. When the relay says its policy
- * refused a destination, `refused` hears of it with the socket and that destination. The relay ends an association
- * that was idle for two minutes; a later datagram of that socket opens a new one. Lives on the
- * engine's Asio thread.
+ * refused a destination, `refused` hears of it with the socket and that destination. The relay
+ * ends an association that was idle for two minutes; a later datagram of that socket opens a new
+ * one. Lives on the engine's Asio thread.
  */
 class CapturedDatagrams : public std::enable_shared_from_this<CapturedDatagrams>
 {
